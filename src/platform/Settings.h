@@ -22,7 +22,7 @@ enum class SettingKind {
 };
 
 struct SettingDefinition {
-    std::string_view name;    // value name under the settings key
+    std::string_view name; // value name under the settings key
     SettingKind kind;
     std::string_view mirrors; // object name of the control or hidden cell it mirrors, or empty
 };
