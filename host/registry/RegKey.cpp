@@ -20,15 +20,9 @@ bool holdsLineBreakOrNul(QStringView text) {
 
 RegKey::RegKey(QString name) : m_name(std::move(name)) {}
 
-bool RegKey::sameName(QStringView a, QStringView b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 const RegKey *RegKey::child(QStringView name) const {
-    for (const auto &c : m_children)
-        if (sameName(c->m_name, name))
-            return c.get();
-    return nullptr;
+    const auto it = m_childIndex.constFind(folded(name));
+    return it == m_childIndex.cend() ? nullptr : m_children[*it].get();
 }
 
 RegKey *RegKey::child(QStringView name) {
@@ -38,16 +32,17 @@ RegKey *RegKey::child(QStringView name) {
 RegKey &RegKey::ensureChild(const QString &name) {
     if (RegKey *existing = child(name))
         return *existing;
+    m_childIndex.insert(folded(name), m_children.size());
     m_children.push_back(std::make_unique<RegKey>(name));
     return *m_children.back();
 }
 
 bool RegKey::removeChild(QStringView name) {
-    const auto it = std::find_if(m_children.begin(), m_children.end(),
-                                 [&](const auto &c) { return sameName(c->m_name, name); });
-    if (it == m_children.end())
+    const auto it = m_childIndex.constFind(folded(name));
+    if (it == m_childIndex.cend())
         return false;
-    m_children.erase(it);
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(*it));
+    reindex();
     return true;
 }
 
@@ -73,30 +68,37 @@ RegKey &RegKey::ensurePath(const QStringList &path) {
 }
 
 const RegValue *RegKey::value(QStringView name) const {
-    for (const RegValue &v : m_values)
-        if (sameName(v.name, name))
-            return &v;
-    return nullptr;
+    const auto it = m_valueIndex.constFind(folded(name));
+    return it == m_valueIndex.cend() ? nullptr : &m_values[*it];
 }
 
 void RegKey::setValue(const QString &name, std::uint32_t type, QByteArray data) {
-    for (RegValue &v : m_values) {
-        if (sameName(v.name, name)) {
-            v.type = type;
-            v.data = std::move(data);
-            return;
-        }
+    const QString key = folded(name);
+    if (const auto it = m_valueIndex.constFind(key); it != m_valueIndex.cend()) {
+        m_values[*it].type = type;
+        m_values[*it].data = std::move(data);
+        return;
     }
+    m_valueIndex.insert(key, m_values.size());
     m_values.push_back(RegValue{name, type, std::move(data)});
 }
 
 bool RegKey::removeValue(QStringView name) {
-    const auto it = std::find_if(m_values.begin(), m_values.end(),
-                                 [&](const RegValue &v) { return sameName(v.name, name); });
-    if (it == m_values.end())
+    const auto it = m_valueIndex.constFind(folded(name));
+    if (it == m_valueIndex.cend())
         return false;
-    m_values.erase(it);
+    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(*it));
+    reindex();
     return true;
+}
+
+void RegKey::reindex() {
+    m_valueIndex.clear();
+    for (std::size_t i = 0; i < m_values.size(); ++i)
+        m_valueIndex.insert(folded(m_values[i].name), i);
+    m_childIndex.clear();
+    for (std::size_t i = 0; i < m_children.size(); ++i)
+        m_childIndex.insert(folded(m_children[i]->m_name), i);
 }
 
 bool RegKey::operator==(const RegKey &other) const {

@@ -3,9 +3,11 @@
 
 // One registry key in memory: its name, its typed values and its sub-keys, both kept in the
 // order they were first written. Names compare without regard to case, as the desktop
-// registry does, and keep the spelling they were first written with.
+// registry does, and keep the spelling they were first written with; an index by case-folded
+// name keeps look-ups constant-time in large keys.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -53,8 +55,6 @@ public:
     // Same names (exact spelling), values and sub-keys, in the same order.
     bool operator==(const RegKey &other) const;
 
-    static bool sameName(QStringView a, QStringView b);
-
     // Splits a key path at '\' into key names; an empty path gives no names. A path with an
     // empty name (doubled, leading or trailing '\'), a name longer than 255 characters or one
     // holding a NUL or a line break gives nothing.
@@ -64,9 +64,14 @@ public:
     static bool isValidValueName(QStringView name);
 
 private:
+    static QString folded(QStringView name) { return name.toString().toCaseFolded(); }
+    void reindex();
+
     QString m_name;
     std::vector<RegValue> m_values;
     std::vector<std::unique_ptr<RegKey>> m_children;
+    QHash<QString, std::size_t> m_valueIndex; // case-folded name -> position in m_values
+    QHash<QString, std::size_t> m_childIndex; // case-folded name -> position in m_children
 };
 
 } // namespace tw
