@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "src/platform/Registry.h"
+
+#include "src/platform/Settings.h"
+
+#include <QByteArray>
+#include <atomic>
+
+namespace tw {
+
+namespace {
+
+std::atomic<RegistryApi *> installedApi{nullptr};
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QString registryRootName(RegistryRoot root) {
+    switch (root) {
+    case RegistryRoot::ClassesRoot:
+        return QStringLiteral("HKEY_CLASSES_ROOT");
+    case RegistryRoot::CurrentUser:
+        return QStringLiteral("HKEY_CURRENT_USER");
+    }
+    return {};
+}
+
+void setRegistryApi(RegistryApi *api) {
+    installedApi.store(api);
+}
+
+RegistryApi *registryApi() {
+    return installedApi.load();
+}
+
+std::optional<QString> ReadSetting(RegistryRoot root, const QString &keyPath,
+                                   const QString &valueName) {
+    RegistryApi *api = registryApi();
+    if (!api)
+        return std::nullopt;
+    // A failed open leaves key 0, on which the query fails in turn: no separate test needed.
+    RegistryKey key = 0;
+    api->openKey(root, keyPath, &key);
+    std::optional<QString> result = QueryStringValue(key, valueName);
+    api->closeKey(key);
+    return result;
+}
+
+void WriteSetting(RegistryRoot root, const QString &keyPath, const QString &valueName,
+                  const QString &text) {
+    RegistryApi *api = registryApi();
+    if (!api)
+        return;
+    // The stored length is the text's own, no terminator; in UTF-8 that is its byte count.
+    const QByteArray bytes = text.toUtf8();
+    RegistryKey key = 0;
+    api->createKey(root, keyPath, &key);
+    api->setValue(key, valueName, REG_SZ, reinterpret_cast<const std::byte *>(bytes.constData()),
+                  static_cast<std::uint32_t>(bytes.size()));
+    api->closeKey(key);
+}
+
+std::optional<QString> QueryStringValue(RegistryKey openKey, const QString &valueName) {
+    RegistryApi *api = registryApi();
+    if (!api)
+        return std::nullopt;
+    std::uint32_t type = REG_NONE;
+    std::uint32_t size = 0;
+    if (api->queryValue(openKey, valueName, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::nullopt;
+    // The buffer keeps the size of the first answer: if the value shrank in between, the rest
+    // stays spaces; if it grew, the second call fails.
+    QByteArray buffer(static_cast<qsizetype>(size), ' ');
+    std::uint32_t got = size;
+    if (api->queryValue(openKey, valueName, &type, reinterpret_cast<std::byte *>(buffer.data()),
+                        &got) != ERROR_SUCCESS)
+        return std::nullopt;
+    return CutAtNul(QString::fromUtf8(buffer.constData(), buffer.size()));
+}
+
+QString CutAtNul(const QString &text) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text : text.left(nul);
+}
+
+std::optional<QString> readSetting(std::string_view valueName) {
+    return ReadSetting(HKEY_CURRENT_USER, fromView(SettingsKeyPath), fromView(valueName));
+}
+
+void writeSetting(std::string_view valueName, const QString &text) {
+    WriteSetting(HKEY_CURRENT_USER, fromView(SettingsKeyPath), fromView(valueName), text);
+}
+
+int readCheckBox(std::string_view valueName) {
+    const QString text = readSetting(valueName).value_or(QString());
+    if (text == QLatin1String("1"))
+        return 1;
+    if (text == QLatin1String("2"))
+        return 2;
+    return 0;
+}
+
+int readNumber(std::string_view valueName) {
+    bool ok = false;
+    const int number = readSetting(valueName).value_or(QString()).toInt(&ok);
+    return ok ? number : 0;
+}
+
+} // namespace tw

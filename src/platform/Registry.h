@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The settings module: every persistent setting is a string value under the settings key
+// (HKEY_CURRENT_USER\Software\Farrowby\Tumblewick, see Settings.h). Each read and each write
+// opens the key, handles its one value and closes the key again, so there is no cache and
+// another program may change a value between two reads. Registry failures never reach the
+// caller: a read that fails gives the empty result (std::nullopt, which is not the same as an
+// empty text), a write that fails is dropped.
+
+#include "src/platform/RegistryApi.h"
+
+#include <QString>
+#include <optional>
+#include <string_view>
+
+namespace tw {
+
+// Where the agent control registered its help folder (read by SetCharacterFolder through its
+// unnamed default value). The folder ends with a path separator; "Chars" beside it holds the
+// characters.
+inline constexpr std::string_view AgentHelpFolderKeyPath =
+    "TypeLib\\{A7B93C73-7B81-11D0-AC5F-00C04FD97575}\\2.0\\HELPDIR";
+
+// A value's text, or std::nullopt for the empty result: a missing key or value, or a value
+// that is not a plain string (expandable strings and numbers read as missing).
+std::optional<QString> ReadSetting(RegistryRoot root, const QString &keyPath,
+                                   const QString &valueName);
+
+// Stores text as a plain string value, creating the key and any missing key above it.
+void WriteSetting(RegistryRoot root, const QString &keyPath, const QString &valueName,
+                  const QString &text);
+
+// The plain string value valueName of an open key, cut at its first NUL, or std::nullopt.
+std::optional<QString> QueryStringValue(RegistryKey openKey, const QString &valueName);
+
+// The text before its first NUL character, or all of it when it has none.
+QString CutAtNul(const QString &text);
+
+// The settings key's values, named by the constants of tw::Setting.
+std::optional<QString> readSetting(std::string_view valueName);
+void writeSetting(std::string_view valueName, const QString &text);
+
+// A check box's stored state: "1" checked, "2" the third state; anything else, missing or
+// empty included, is unchecked (0).
+int readCheckBox(std::string_view valueName);
+
+// A stored decimal number; missing, empty or not a whole decimal number gives 0.
+int readNumber(std::string_view valueName);
+
+} // namespace tw
