@@ -18,16 +18,11 @@ void SpeechAudioDevice::append(const std::vector<std::int16_t> &samples) {
         return;
     if (m_offset >= CompactAfter) {
         m_buffer.remove(0, m_offset);
-        m_consumed += m_offset;
         m_offset = 0;
     }
     m_buffer.append(reinterpret_cast<const char *>(samples.data()),
                     static_cast<qsizetype>(samples.size() * sizeof(std::int16_t)));
     emit readyRead();
-}
-
-bool SpeechAudioDevice::drained() const {
-    return m_complete && m_offset >= m_buffer.size();
 }
 
 qint64 SpeechAudioDevice::bytesAvailable() const {

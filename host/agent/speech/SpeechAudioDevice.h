@@ -19,9 +19,6 @@ public:
     explicit SpeechAudioDevice(QObject *parent = nullptr);
 
     void append(const std::vector<std::int16_t> &samples);
-    void finish() { m_complete = true; } // nothing more will be appended
-    bool drained() const;                // complete and everything was read
-    std::int64_t bytesRead() const { return m_consumed + m_offset; }
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
@@ -32,9 +29,7 @@ protected:
 
 private:
     QByteArray m_buffer;
-    qint64 m_offset = 0;         // read position inside m_buffer
-    std::int64_t m_consumed = 0; // bytes dropped from the front of m_buffer
-    bool m_complete = false;
+    qint64 m_offset = 0; // read position inside m_buffer
 };
 
 } // namespace tw

@@ -18,9 +18,13 @@
 namespace tw {
 
 namespace {
-// An audio sink that makes no progress for this long is taken as broken; the utterance then
-// goes on silently.
-constexpr qint64 StallMs = 2000;
+// Sound made before an audible utterance starts playing: a sink that runs dry at once is slow
+// to resume.
+constexpr qint64 StartBufferMs = 300;
+// A sink whose clock falls this far behind the real one is stuck (or its device gone quiet);
+// the utterance goes on silently so the character's queue never waits for ever. Sound servers
+// with large buffers run up to about two seconds behind at the start.
+constexpr qint64 LateMs = 4000;
 } // namespace
 
 struct SpeechOutput::Utterance {
@@ -29,14 +33,15 @@ struct SpeechOutput::Utterance {
     int sampleRate = 0;
     int channels = 1;
     std::deque<SpeechEvent> events; // not yet emitted, in time order
-    bool begun = false;             // the first chunk arrived
+    bool prepared = false;          // the first chunk arrived and the output was chosen
+    bool begun = false;             // playing (or timing silently) from position zero
     bool announced = false;         // started() was emitted
     bool synthesized = false;       // the last chunk arrived
     qint64 producedFrames = 0;
     qint64 durationMs = 0;
-    qint64 position = 0;          // milliseconds heard so far
-    qint64 silentBase = 0;        // clock reading at position zero, when silent
-    qint64 lastProgressClock = 0; // clock reading when the audio position last moved
+    qint64 position = 0;   // milliseconds heard so far
+    qint64 silentBase = 0; // clock reading at position zero, when silent
+    qint64 beginClock = 0; // clock reading when playing began
     std::unique_ptr<SpeechAudioDevice> device;
     std::unique_ptr<QAudioSink> sink;
 
@@ -98,6 +103,11 @@ bool SpeechOutput::isActive(int id) const {
     return find(id) != nullptr;
 }
 
+qint64 SpeechOutput::duration(int id) const {
+    const Utterance *u = find(id);
+    return u && u->synthesized ? u->durationMs : -1;
+}
+
 void SpeechOutput::setVolume(int percent) {
     m_volume = std::clamp(percent, 0, 100);
     for (auto &[id, u] : m_utterances)
@@ -144,16 +154,17 @@ void SpeechOutput::onChunk(int id, const SpeechChunk &chunk) {
         u->synthesized = true;
         u->durationMs = chunk.durationMs;
     }
-    if (!u->begun) {
-        u->begun = true;
-        u->silentBase = m_clock();
-        u->lastProgressClock = u->silentBase;
-        startAudio(*u, chunk.samples);
-    } else if (u->device) {
-        u->device->append(chunk.samples);
+    if (!u->prepared) {
+        u->prepared = true;
+        prepareAudio(*u);
     }
-    if (u->synthesized && u->device)
-        u->device->finish();
+    if (u->device)
+        u->device->append(chunk.samples);
+    // The sink starts with some sound in hand: a sink that runs dry at once is slow to resume.
+    if (!u->begun && (!u->sink || u->synthesized || u->producedMs() >= StartBufferMs))
+        begin(*u);
+    if (!u->begun)
+        return;
     if (!m_ticker.isActive())
         m_ticker.start();
     poll();
@@ -167,7 +178,7 @@ void SpeechOutput::onFailed(int id, int number, const QString &description) {
 }
 
 // Plays through the default output when audio is on and no other utterance holds the channel.
-void SpeechOutput::startAudio(Utterance &u, const std::vector<std::int16_t> &first) {
+void SpeechOutput::prepareAudio(Utterance &u) {
     if (!m_audioEnabled || u.sampleRate <= 0)
         return;
     for (const auto &[id, other] : m_utterances)
@@ -184,9 +195,17 @@ void SpeechOutput::startAudio(Utterance &u, const std::vector<std::int16_t> &fir
         return;
     u.device = std::make_unique<SpeechAudioDevice>();
     u.device->open(QIODevice::ReadOnly);
-    u.device->append(first);
     u.sink = std::make_unique<QAudioSink>(device, format);
     u.sink->setVolume(sinkVolume());
+}
+
+// Position zero of the utterance is now.
+void SpeechOutput::begin(Utterance &u) {
+    u.begun = true;
+    u.silentBase = m_clock();
+    u.beginClock = u.silentBase;
+    if (!u.sink)
+        return;
     u.sink->start(u.device.get());
     if (u.sink->error() != QAudio::NoError && u.sink->error() != QAudio::UnderrunError)
         dropAudio(u);
@@ -210,13 +229,10 @@ qint64 SpeechOutput::position(Utterance &u) {
             u.sink->state() == QAudio::StoppedState) {
             dropAudio(u);
         } else {
-            const qint64 heard = u.sink->processedUSecs() / 1000;
-            if (heard > u.position)
-                u.lastProgressClock = now;
-            else if (now - u.lastProgressClock > StallMs && !u.device->drained())
+            // What the sound server says has been played, not what was handed to it.
+            u.position = std::max(u.position, u.sink->processedUSecs() / 1000);
+            if (now - u.beginClock - u.position > LateMs)
                 dropAudio(u);
-            if (u.sink)
-                u.position = std::max(u.position, heard);
         }
     }
     if (!u.sink)
@@ -233,10 +249,7 @@ qint64 SpeechOutput::position(Utterance &u) {
 bool SpeechOutput::isDone(const Utterance &u, qint64 pos) const {
     if (!u.synthesized)
         return false;
-    if (pos >= u.durationMs)
-        return true;
-    // The sink went idle with everything played: its clock may stop just short of the end.
-    return u.sink && u.device->drained() && u.sink->state() == QAudio::IdleState;
+    return pos >= u.durationMs;
 }
 
 void SpeechOutput::poll() {

@@ -24,7 +24,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace tw {
 
@@ -48,6 +47,9 @@ public:
     void stop(int id);
     void stopAll();
     bool isActive(int id) const;
+
+    // Length of an active utterance in milliseconds once all of its sound is made, else -1.
+    qint64 duration(int id) const;
 
     // Speech volume from the options, 0..100; applies to what is playing too.
     void setVolume(int percent);
@@ -82,7 +84,8 @@ private:
 
     void onChunk(int id, const tw::SpeechChunk &chunk);
     void onFailed(int id, int number, const QString &description);
-    void startAudio(Utterance &u, const std::vector<std::int16_t> &first);
+    void prepareAudio(Utterance &u);
+    void begin(Utterance &u);
     void dropAudio(Utterance &u);
     qint64 position(Utterance &u);
     bool isDone(const Utterance &u, qint64 position) const;

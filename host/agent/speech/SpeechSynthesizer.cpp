@@ -405,8 +405,11 @@ void speakSegment(Engine &e, Run &run, const Segment &segment, const SpeechVoice
     espeak_SetParameter(espeakPITCH, SpeechSynthesizer::pitchSetting(s.pitch, female), 0);
     espeak_SetParameter(espeakRANGE, s.style == SpeechStyle::Monotone ? 0 : 50, 0);
     run.beginSegment(segment);
-    espeak_Synth(segment.ssml.c_str(), (segment.ssml.size() + 1) * sizeof(wchar_t), 0,
-                 POS_CHARACTER, 0, espeakCHARS_WCHAR | espeakSSML, nullptr, nullptr);
+    const espeak_ERROR result =
+        espeak_Synth(segment.ssml.c_str(), (segment.ssml.size() + 1) * sizeof(wchar_t), 0,
+                     POS_CHARACTER, 0, espeakCHARS_WCHAR | espeakSSML, nullptr, nullptr);
+    if (result == EE_INTERNAL_ERROR)
+        throw Failure(SpeechEngineUnavailable, "The speech engine failed to say the text.");
     run.endSegment();
 }
 

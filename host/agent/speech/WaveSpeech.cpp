@@ -71,8 +71,8 @@ bool WaveSpeech::stream(const SpeechScript &script, const SpeechChunkHandler &ha
     }
     if (info.samplerate <= 0 || info.channels <= 0 || info.frames < 0)
         throw Failure(FailureNumber::General, "The sound file " + path + " has no usable sound.");
-    // Floating-point files are scaled to the 16-bit range instead of clipped.
-    sf_command(file.get(), SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    // Floating-point samples beyond full scale clip instead of wrapping around.
+    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
     const int rate = info.samplerate;
     const int inChannels = info.channels;
@@ -84,12 +84,19 @@ bool WaveSpeech::stream(const SpeechScript &script, const SpeechChunkHandler &ha
     const std::int64_t window =
         std::max<std::int64_t>(std::int64_t(rate) * MouthWindowMs / 1000, 1);
     const std::int64_t blockFrames = window * 10;
-    std::vector<std::int16_t> in(static_cast<std::size_t>(blockFrames * inChannels));
+    // Read as floats (every format gives -1..1) and converted here, so floating-point files
+    // keep their level and samples beyond full scale clip instead of wrapping around.
+    std::vector<float> in(static_cast<std::size_t>(blockFrames * inChannels));
+    const auto toInt16 = [](double v) {
+        return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0));
+    };
     std::int64_t frame = 0;
     int lastMouth = -1;
+    double windowSum = 0; // squared loudness of the current mouth window
+    std::int64_t windowLength = 0;
 
     for (;;) {
-        const sf_count_t got = sf_readf_short(file.get(), in.data(), blockFrames);
+        const sf_count_t got = sf_readf_float(file.get(), in.data(), blockFrames);
         const bool last = got <= 0 || frame + got >= info.frames;
         SpeechChunk chunk;
         chunk.sampleRate = rate;
@@ -97,31 +104,30 @@ bool WaveSpeech::stream(const SpeechScript &script, const SpeechChunkHandler &ha
         if (got > 0) {
             chunk.samples.resize(static_cast<std::size_t>(got * outChannels));
             std::vector<SpeechEvent> mouths;
-            double sum = 0;
             for (sf_count_t f = 0; f < got; ++f) {
+                const auto at = static_cast<std::size_t>(f * inChannels);
                 double mono = 0;
                 for (int c = 0; c < inChannels; ++c)
-                    mono += in[static_cast<std::size_t>(f * inChannels + c)];
+                    mono += in[at + static_cast<std::size_t>(c)];
                 mono /= inChannels;
                 if (outChannels == 2) {
-                    chunk.samples[static_cast<std::size_t>(2 * f)] =
-                        in[static_cast<std::size_t>(2 * f)];
-                    chunk.samples[static_cast<std::size_t>(2 * f + 1)] =
-                        in[static_cast<std::size_t>(2 * f + 1)];
+                    chunk.samples[static_cast<std::size_t>(2 * f)] = toInt16(in[at]);
+                    chunk.samples[static_cast<std::size_t>(2 * f + 1)] = toInt16(in[at + 1]);
                 } else {
-                    chunk.samples[static_cast<std::size_t>(f)] =
-                        static_cast<std::int16_t>(std::lround(mono));
+                    chunk.samples[static_cast<std::size_t>(f)] = toInt16(mono);
                 }
-                sum += mono * mono;
-                const std::int64_t at = frame + f + 1;
-                if (at % window == 0 || f + 1 == got) {
-                    const std::int64_t n = at % window == 0 ? window : at % window;
-                    const auto mouth =
-                        static_cast<int>(Viseme::mouthOfLoudness(std::sqrt(sum / n)));
+                windowSum += mono * mono;
+                ++windowLength;
+                if (windowLength == window || (last && f + 1 == got)) {
+                    const double rms = std::sqrt(windowSum / double(windowLength)) * 32767.0;
+                    const auto mouth = static_cast<int>(Viseme::mouthOfLoudness(rms));
+                    const std::int64_t startFrame = frame + f + 1 - windowLength;
                     if (mouth != lastMouth)
-                        mouths.push_back({SpeechEvent::Kind::Mouth, (at - n) * 1000 / rate, mouth});
+                        mouths.push_back(
+                            {SpeechEvent::Kind::Mouth, startFrame * 1000 / rate, mouth});
                     lastMouth = mouth;
-                    sum = 0;
+                    windowSum = 0;
+                    windowLength = 0;
                 }
             }
             // Paced events due before this block ends join it, in time order with the mouths.
