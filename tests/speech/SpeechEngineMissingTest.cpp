@@ -22,6 +22,7 @@ TEST(SpeechEngineMissing, SpeakFailsClearlyAndSoundFilesStillPlay) {
     setenv("ESPEAK_DATA_PATH", dir.c_str(), 1);
 
     EXPECT_FALSE(SpeechSynthesizer::available());
+    EXPECT_FALSE(SpeechSynthesizer::prepare({}));
     try {
         SpeechSynthesizer::synthesize({SpeechMarkup::parse("Hello"), {}});
         ADD_FAILURE() << "spoke without an engine";

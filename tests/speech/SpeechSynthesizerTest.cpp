@@ -354,6 +354,15 @@ TEST(SpeechSynthesizer, EveryMappedLanguageSpeaks) {
     }
 }
 
+TEST(SpeechSynthesizer, PrepareLoadsTheVoice) {
+    SpeechVoice german;
+    german.languageId = 0x0407;
+    german.gender = 1;
+    EXPECT_TRUE(SpeechSynthesizer::prepare(german));
+    EXPECT_TRUE(SpeechSynthesizer::available());
+    EXPECT_GT(say("Guten Tag", german).durationMs, 0);
+}
+
 TEST(SpeechSynthesizer, PitchSetting) {
     EXPECT_EQ(SpeechSynthesizer::pitchSetting(-1, false), 50);
     EXPECT_EQ(SpeechSynthesizer::pitchSetting(90, false), 50);

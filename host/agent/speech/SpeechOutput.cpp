@@ -2,6 +2,7 @@
 #include "host/agent/speech/SpeechOutput.h"
 
 #include "host/agent/speech/SpeechAudioDevice.h"
+#include "host/agent/speech/SpeechSynthesizer.h"
 #include "host/agent/speech/SpeechWorker.h"
 
 #include <QAudio>
@@ -60,6 +61,8 @@ SpeechOutput::SpeechOutput(QObject *parent) : QObject(parent), m_worker(new Spee
     connect(m_worker, &SpeechWorker::failed, this, &SpeechOutput::onFailed);
     m_thread.start();
 
+    prepare(SpeechVoice{});
+
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(PollMs);
     connect(&m_ticker, &QTimer::timeout, this, &SpeechOutput::poll);
@@ -83,6 +86,11 @@ int SpeechOutput::speak(const SpeechRequest &request) {
         m_worker, [worker, id, request, cancel] { worker->synthesize(id, request, cancel); },
         Qt::QueuedConnection);
     return id;
+}
+
+void SpeechOutput::prepare(const SpeechVoice &voice) {
+    QMetaObject::invokeMethod(
+        m_worker, [voice] { SpeechSynthesizer::prepare(voice); }, Qt::QueuedConnection);
 }
 
 void SpeechOutput::stop(int id) {
@@ -129,10 +137,12 @@ bool SpeechOutput::hasAudioDevice() {
 void SpeechOutput::setClock(Clock clock) {
     const qint64 before = m_clock();
     m_clock = std::move(clock);
-    // Silent utterances keep their position across the change of clock.
+    // Utterances keep their position across the change of clock.
     const qint64 now = m_clock();
-    for (auto &[id, u] : m_utterances)
+    for (auto &[id, u] : m_utterances) {
         u->silentBase += now - before;
+        u->beginClock += now - before;
+    }
 }
 
 void SpeechOutput::onChunk(int id, const SpeechChunk &chunk) {

@@ -42,6 +42,10 @@ public:
     // (> 0). Every utterance ends with finished() or failed(), unless stop() ends it first.
     int speak(const SpeechRequest &request);
 
+    // Loads the speech engine and a voice on the speech thread ahead of the first Speak that
+    // needs them; the default voice is loaded when the output is made.
+    void prepare(const SpeechVoice &voice);
+
     // Ends an utterance at once, wherever it is; no further signals come for it. Unknown ids
     // are ignored.
     void stop(int id);

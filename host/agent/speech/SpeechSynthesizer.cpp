@@ -56,6 +56,10 @@ struct Segment {
 char32_t decode(std::string_view s, std::size_t &i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = byte(i);
+    if (c >= 0x80 && (c < 0xC2 || c > 0xF4)) { // a stray continuation or impossible lead byte
+        ++i;
+        return 0xFFFD;
+    }
     const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
     if (n == 1 || i + n > s.size()) {
         ++i;
@@ -467,6 +471,12 @@ bool SpeechSynthesizer::available() {
     Engine &e = engine();
     std::lock_guard lock(e.mutex);
     return start(e);
+}
+
+bool SpeechSynthesizer::prepare(const SpeechVoice &voice) {
+    Engine &e = engine();
+    std::lock_guard lock(e.mutex);
+    return start(e) && useVoice(e, voiceName(voice, SpeechStyle::Normal));
 }
 
 std::string SpeechSynthesizer::language(std::uint16_t languageId) {

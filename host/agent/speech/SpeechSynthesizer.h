@@ -34,6 +34,10 @@ public:
     // Whether espeak-ng and its data can be started (starts it once).
     static bool available();
 
+    // Starts espeak-ng and loads a voice ahead of use, so a first Speak does not wait for the
+    // engine's data to load. Gives whether that worked.
+    static bool prepare(const SpeechVoice &voice);
+
     // The espeak-ng language for a Windows language id ("en-us" for 0x0409 and unknown ids).
     static std::string language(std::uint16_t languageId);
 
