@@ -177,7 +177,7 @@ private:
         const std::size_t n = sequenceLength(text, i);
         const std::string_view ch = text.substr(i, n);
         sayShown(ch);
-        // "&&" shows as one "&": texts written for the old balloon double it to show it.
+        // "&&" shows as one "&": character scripts double it to get one in the balloon.
         if (ch == "&" && i + 1 < text.size() && text[i + 1] == '&')
             return i + 2;
         return i + n;

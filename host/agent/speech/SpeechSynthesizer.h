@@ -19,7 +19,7 @@
 
 namespace tw {
 
-// Raised when no speech engine can be started, as the old platform did with no engine.
+// Raised when no speech engine can be started ("class not registered", as scripts expect).
 inline constexpr std::int32_t SpeechEngineUnavailable = static_cast<std::int32_t>(0x80040154);
 
 class SpeechSynthesizer {
