@@ -9,7 +9,6 @@
 #include "src/platform/BoundCursor.h"
 #include "src/platform/Recordset.h"
 
-#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -20,9 +19,8 @@ public:
     virtual ~RecordStore() = default;
 
     // A closed bound cursor over the table recordSource: set its DatabaseName, bind its fields,
-    // then refresh() it.
-    virtual std::unique_ptr<BoundCursor> createBoundCursor(const QString &recordSource,
-                                                           QObject *parent = nullptr) = 0;
+    // then refresh() it. The window that edits the table owns it.
+    virtual std::unique_ptr<BoundCursor> createBoundCursor(const QString &recordSource) = 0;
 
     // The direct open (OpenDatabase, then OpenRecordset): a read-only cursor on the table's
     // first row (after the last when the table is empty). The file closes when the cursor is
