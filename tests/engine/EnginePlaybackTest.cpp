@@ -222,4 +222,44 @@ TEST(EnginePlayback, TurningIdleOffEndsIdlingAndKeepsTheAnimation) {
     EXPECT_EQ(f.a->currentAnimation(), "Blink");
 }
 
+TEST(EnginePlayback, MoveToWalksWithTheMovingAnimationOfItsDirection) {
+    struct Case {
+        int x;
+        int y;
+        int speed;
+        std::string animation; // the character's own direction: screen right is its left
+        Millis slideMs;
+    };
+    const std::vector<Case> cases = {
+        {300, 100, -1, "MoveLeft", 400}, // 200 px at the default 500 px/s
+        {-100, 120, -1, "MoveRight", 400},
+        {110, 400, 500, "MoveDown", 300}, // 300 px at 1000 px/s
+        {100, -50, 2000, "MoveUp", 600},  // 150 px at 250 px/s
+        {500, 500, 0, "", 0},             // speed 0 jumps
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animation);
+        Fixture f;
+        f.a->moveTo(100, 100, 0);
+        f.h.advance(10);
+        f.frames();
+        const int before = f.h.observer.positionChanges["AgentA"];
+        const auto moved = f.a->moveTo(c.x, c.y, c.speed);
+        f.h.advance(c.animation.empty() ? 0 : 200 + c.slideMs - 1);
+        EXPECT_EQ(moved->status(), c.animation.empty() ? Status::Done : Status::Running);
+        f.h.advance(1);
+        EXPECT_EQ(moved->status(), Status::Done);
+        EXPECT_EQ(f.a->left(), c.x);
+        EXPECT_EQ(f.a->top(), c.y);
+        const int steps = f.h.observer.positionChanges["AgentA"] - before;
+        if (c.animation.empty()) {
+            EXPECT_TRUE(f.frames().empty());
+            EXPECT_EQ(steps, 1);
+        } else {
+            EXPECT_THAT(f.frames(), ElementsAre(c.animation + " 0", c.animation + " 1"));
+            EXPECT_EQ(steps, c.slideMs / f.h.timing.moveStepMs) << "slides in steps";
+        }
+    }
+}
+
 } // namespace

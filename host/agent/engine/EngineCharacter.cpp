@@ -134,8 +134,10 @@ EngineRequestPtr EngineCharacter::speak(const std::string &text, const std::stri
     if (!soundFile.empty())
         m_engine->m_services.speech.checkSoundFile(soundFile);
     Queued q;
-    q.request =
-        makeRequest(Kind::Speak, soundFile.empty() ? text : text + " [sound " + soundFile + "]");
+    std::string argument = text;
+    if (!soundFile.empty())
+        argument += (text.empty() ? "[sound " : " [sound ") + soundFile + "]";
+    q.request = makeRequest(Kind::Speak, std::move(argument));
     q.text = text;
     q.soundFile = soundFile;
     return enqueue(std::move(q));
