@@ -222,6 +222,53 @@ TEST(EnginePlayback, TurningIdleOffEndsIdlingAndKeepsTheAnimation) {
     EXPECT_EQ(f.a->currentAnimation(), "Blink");
 }
 
+TEST(EnginePlayback, GestureAtPointsTheCharactersOwnWay) {
+    struct Case {
+        int x;
+        int y;
+        std::string animation;
+    };
+    // The character stands at (0, 0), 128 by 160: its centre is (64, 80).
+    const std::vector<Case> cases = {
+        {500, 80, "GestureLeft"},
+        {-300, 90, "GestureRight"},
+        {64, 900, "GestureDown"},
+        {70, -400, "GestureUp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animation);
+        Fixture f;
+        const auto gestured = f.a->gestureAt(c.x, c.y);
+        f.h.advance(1000);
+        EXPECT_EQ(gestured->status(), Status::Done);
+        EXPECT_THAT(f.frames(), ElementsAre(c.animation + " 0", c.animation + " 1"));
+    }
+}
+
+TEST(EnginePlayback, SpeechInputInterruptsTheQueueWithItsStates) {
+    struct Case {
+        bool hearing;
+        std::int32_t number;
+        std::string animation;
+    };
+    for (const Case &c : {Case{false, EngineNumber::StoppedByListeningKey, "Alert"},
+                          Case{true, EngineNumber::StoppedBySpokenInput, "Hearing1"}}) {
+        SCOPED_TRACE(c.animation);
+        Fixture f;
+        const auto looping = f.a->play("Idle3_1");
+        const auto queued = f.a->speak("Later");
+        f.h.advance(500);
+        if (c.hearing)
+            f.h.engine->hearingStarted("AgentA");
+        else
+            f.h.engine->listeningStarted("AgentA");
+        f.h.advance(1000);
+        EXPECT_EQ(looping->number(), c.number);
+        EXPECT_EQ(queued->status(), Status::Interrupted);
+        EXPECT_EQ(f.h.engine->transcriptLines().back(), "AgentA Play " + c.animation + " -> done");
+    }
+}
+
 TEST(EnginePlayback, MoveToWalksWithTheMovingAnimationOfItsDirection) {
     struct Case {
         int x;

@@ -303,6 +303,20 @@ void AgentEngine::hideFromMenu(const std::string &characterId) {
     runNow();
 }
 
+void AgentEngine::listeningStarted(const std::string &characterId) {
+    if (EngineCharacter *c = character(characterId)) {
+        c->userInterrupt(EngineNumber::StoppedByListeningKey, "LISTENING");
+        runNow();
+    }
+}
+
+void AgentEngine::hearingStarted(const std::string &characterId) {
+    if (EngineCharacter *c = character(characterId)) {
+        c->userInterrupt(EngineNumber::StoppedBySpokenInput, "HEARING");
+        runNow();
+    }
+}
+
 void AgentEngine::shutdown() {
     post(Event::Kind::Shutdown, {});
     runNow();
