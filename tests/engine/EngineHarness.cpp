@@ -221,12 +221,30 @@ CharacterDefinition makeCharacter(const std::string &name) {
         two("MoveRight"),
         two("MoveUp"),
         two("MoveDown"),
+        two("GestureLeft"),
+        two("GestureRight"),
+        two("GestureUp"),
+        two("GestureDown"),
+        two("Alert"),
+        two("Hearing1"),
     };
     d.states = {
-        {"Showing", {"SHOW"}},        {"Hiding", {"HIDE"}},           {"Speaking", {"RESTPOSE"}},
-        {"IdlingLevel1", {"BLINK"}},  {"IdlingLevel2", {"IDLE2_1"}},  {"IdlingLevel3", {"IDLE3_1"}},
-        {"MovingLeft", {"MOVELEFT"}}, {"MovingRight", {"MOVERIGHT"}}, {"MovingUp", {"MOVEUP"}},
+        {"Showing", {"SHOW"}},
+        {"Hiding", {"HIDE"}},
+        {"Speaking", {"RESTPOSE"}},
+        {"IdlingLevel1", {"BLINK"}},
+        {"IdlingLevel2", {"IDLE2_1"}},
+        {"IdlingLevel3", {"IDLE3_1"}},
+        {"MovingLeft", {"MOVELEFT"}},
+        {"MovingRight", {"MOVERIGHT"}},
+        {"MovingUp", {"MOVEUP"}},
         {"MovingDown", {"MOVEDOWN"}},
+        {"GesturingLeft", {"GESTURELEFT"}},
+        {"GesturingRight", {"GESTURERIGHT"}},
+        {"GesturingUp", {"GESTUREUP"}},
+        {"GesturingDown", {"GESTUREDOWN"}},
+        {"Listening", {"ALERT"}},
+        {"Hearing", {"HEARING1"}},
     };
     d.soundDurationsMs = {700};
     return d;

@@ -178,7 +178,8 @@ Animation animation(const std::string &name, std::vector<AnimationFrame> frames,
 //   Show (3 frames), Hide (2), RestPose (1, speaking frame), Explain (3, last a speaking frame,
 //   returns through ExplainReturn), ExplainReturn (2), Wave (2), Greet (2, a 700 ms sound on
 //   frame 0), Processing (loops 1-2 until exited through frame 3), Blink, Idle2_1, Idle3_1
-//   (loops), MoveLeft, MoveRight, MoveUp, MoveDown (2 frames each). Frames last 100 ms.
+//   (loops), MoveLeft, MoveRight, MoveUp, MoveDown, GestureLeft ... GestureDown, Alert
+//   (Listening), Hearing1 (Hearing) (2 frames each). Frames last 100 ms.
 CharacterDefinition makeCharacter(const std::string &name = "Genie");
 
 } // namespace tw::test

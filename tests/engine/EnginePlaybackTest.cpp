@@ -222,4 +222,91 @@ TEST(EnginePlayback, TurningIdleOffEndsIdlingAndKeepsTheAnimation) {
     EXPECT_EQ(f.a->currentAnimation(), "Blink");
 }
 
+TEST(EnginePlayback, GestureAtPointsTheCharactersOwnWay) {
+    struct Case {
+        int x;
+        int y;
+        std::string animation;
+    };
+    // The character stands at (0, 0), 128 by 160: its centre is (64, 80).
+    const std::vector<Case> cases = {
+        {500, 80, "GestureLeft"},
+        {-300, 90, "GestureRight"},
+        {64, 900, "GestureDown"},
+        {70, -400, "GestureUp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animation);
+        Fixture f;
+        const auto gestured = f.a->gestureAt(c.x, c.y);
+        f.h.advance(1000);
+        EXPECT_EQ(gestured->status(), Status::Done);
+        EXPECT_THAT(f.frames(), ElementsAre(c.animation + " 0", c.animation + " 1"));
+    }
+}
+
+TEST(EnginePlayback, SpeechInputInterruptsTheQueueWithItsStates) {
+    struct Case {
+        bool hearing;
+        std::int32_t number;
+        std::string animation;
+    };
+    for (const Case &c : {Case{false, EngineNumber::StoppedByListeningKey, "Alert"},
+                          Case{true, EngineNumber::StoppedBySpokenInput, "Hearing1"}}) {
+        SCOPED_TRACE(c.animation);
+        Fixture f;
+        const auto looping = f.a->play("Idle3_1");
+        const auto queued = f.a->speak("Later");
+        f.h.advance(500);
+        if (c.hearing)
+            f.h.engine->hearingStarted("AgentA");
+        else
+            f.h.engine->listeningStarted("AgentA");
+        f.h.advance(1000);
+        EXPECT_EQ(looping->number(), c.number);
+        EXPECT_EQ(queued->status(), Status::Interrupted);
+        EXPECT_EQ(f.h.engine->transcriptLines().back(), "AgentA Play " + c.animation + " -> done");
+    }
+}
+
+TEST(EnginePlayback, MoveToWalksWithTheMovingAnimationOfItsDirection) {
+    struct Case {
+        int x;
+        int y;
+        int speed;
+        std::string animation; // the character's own direction: screen right is its left
+        Millis slideMs;
+    };
+    const std::vector<Case> cases = {
+        {300, 100, -1, "MoveLeft", 400}, // 200 px at the default 500 px/s
+        {-100, 120, -1, "MoveRight", 400},
+        {110, 400, 500, "MoveDown", 300}, // 300 px at 1000 px/s
+        {100, -50, 2000, "MoveUp", 600},  // 150 px at 250 px/s
+        {500, 500, 0, "", 0},             // speed 0 jumps
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animation);
+        Fixture f;
+        f.a->moveTo(100, 100, 0);
+        f.h.advance(10);
+        f.frames();
+        const int before = f.h.observer.positionChanges["AgentA"];
+        const auto moved = f.a->moveTo(c.x, c.y, c.speed);
+        f.h.advance(c.animation.empty() ? 0 : 200 + c.slideMs - 1);
+        EXPECT_EQ(moved->status(), c.animation.empty() ? Status::Done : Status::Running);
+        f.h.advance(1);
+        EXPECT_EQ(moved->status(), Status::Done);
+        EXPECT_EQ(f.a->left(), c.x);
+        EXPECT_EQ(f.a->top(), c.y);
+        const int steps = f.h.observer.positionChanges["AgentA"] - before;
+        if (c.animation.empty()) {
+            EXPECT_TRUE(f.frames().empty());
+            EXPECT_EQ(steps, 1);
+        } else {
+            EXPECT_THAT(f.frames(), ElementsAre(c.animation + " 0", c.animation + " 1"));
+            EXPECT_EQ(steps, c.slideMs / f.h.timing.moveStepMs) << "slides in steps";
+        }
+    }
+}
+
 } // namespace

@@ -84,6 +84,9 @@ std::vector<std::string> AgentEngine::characterIds() const {
 // ---- time ----
 
 void AgentEngine::runDue(Millis now) {
+    // This call used up the last wake-up: the next deadline is always passed on, even when it
+    // did not change (the driver's timer may have fired a little early).
+    m_scheduled.reset();
     // A request that ends may release another character's Wait: go round again.
     for (int pass = 0; pass < 100; ++pass) {
         m_requestOver = false;
@@ -298,6 +301,20 @@ void AgentEngine::hideFromMenu(const std::string &characterId) {
         return;
     c->userHide();
     runNow();
+}
+
+void AgentEngine::listeningStarted(const std::string &characterId) {
+    if (EngineCharacter *c = character(characterId)) {
+        c->userInterrupt(EngineNumber::StoppedByListeningKey, "LISTENING");
+        runNow();
+    }
+}
+
+void AgentEngine::hearingStarted(const std::string &characterId) {
+    if (EngineCharacter *c = character(characterId)) {
+        c->userInterrupt(EngineNumber::StoppedBySpokenInput, "HEARING");
+        runNow();
+    }
 }
 
 void AgentEngine::shutdown() {

@@ -79,6 +79,10 @@ public:
     void chooseCommand(const std::string &characterId, const std::string &name);
     // The menu's Hide: drops what the character was doing and hides it.
     void hideFromMenu(const std::string &characterId);
+    // Speech input: the listening key went down (the character drops its queue and plays its
+    // Listening animation) / an utterance began (it plays Hearing).
+    void listeningStarted(const std::string &characterId);
+    void hearingStarted(const std::string &characterId);
     // Relayed to the observers: the service is going away / the user changed its options.
     void shutdown();
     void agentPropertyChange();

@@ -134,8 +134,10 @@ EngineRequestPtr EngineCharacter::speak(const std::string &text, const std::stri
     if (!soundFile.empty())
         m_engine->m_services.speech.checkSoundFile(soundFile);
     Queued q;
-    q.request =
-        makeRequest(Kind::Speak, soundFile.empty() ? text : text + " [sound " + soundFile + "]");
+    std::string argument = text;
+    if (!soundFile.empty())
+        argument += (text.empty() ? "[sound " : " [sound ") + soundFile + "]";
+    q.request = makeRequest(Kind::Speak, std::move(argument));
     q.text = text;
     q.soundFile = soundFile;
     return enqueue(std::move(q));
@@ -176,6 +178,15 @@ EngineRequestPtr EngineCharacter::moveTo(int x, int y, int speedMs) {
     q.x = x;
     q.y = y;
     q.speed = speedMs < 0 ? m_engine->m_timing.defaultMoveSpeedMs : speedMs;
+    return enqueue(std::move(q));
+}
+
+EngineRequestPtr EngineCharacter::gestureAt(int x, int y) {
+    checkLoaded();
+    Queued q;
+    q.request = makeRequest(Kind::GestureAt, std::to_string(x) + ' ' + std::to_string(y));
+    q.x = x;
+    q.y = y;
     return enqueue(std::move(q));
 }
 
@@ -351,6 +362,9 @@ bool EngineCharacter::stepRequest(Millis now) {
         break;
     case Kind::MoveTo:
         step = stepMove(q, now);
+        break;
+    case Kind::GestureAt:
+        step = stepGesture(q, now);
         break;
     case Kind::Stop:
         step = Step::Finished;
@@ -685,6 +699,25 @@ EngineCharacter::Step EngineCharacter::stepMove(Queued &q, Millis now) {
     return changed ? Step::Changed : Step::Waiting;
 }
 
+EngineCharacter::Step EngineCharacter::stepGesture(Queued &q, Millis now) {
+    if (m_phase == 0 && q.animation < 0) {
+        if (!m_visible)
+            return fail(EngineNumber::CharacterHidden,
+                        "The character \"" + m_id + "\" is hidden and cannot gesture.");
+        // Seen from the character: a point to the right of the screen is on its left.
+        const int dx = q.x - (m_left + m_width / 2);
+        const int dy = q.y - (m_top + m_height / 2);
+        const char *state = std::abs(dx) >= std::abs(dy)
+                                ? (dx > 0 ? "GESTURINGLEFT" : "GESTURINGRIGHT")
+                            : dy > 0 ? "GESTURINGDOWN"
+                                     : "GESTURINGUP";
+        q.animation = pickState(state);
+        if (q.animation < 0)
+            return Step::Finished;
+    }
+    return stepPlay(q, now);
+}
+
 void EngineCharacter::interrupt(bool includeRunning, std::int32_t number,
                                 const std::string &description, bool keepVisibility) {
     std::deque<Queued> kept;
@@ -800,6 +833,22 @@ void EngineCharacter::userHide() {
     q.request = makeRequest(Kind::Hide, "from menu");
     q.cause = EngineObserver::Cause::UserHidFromMenu;
     m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
+}
+
+void EngineCharacter::userInterrupt(std::int32_t number, const std::string &state) {
+    userActivity();
+    const bool keepRunning = m_active && (m_queue.front().request->kind() == Kind::Show ||
+                                          m_queue.front().request->kind() == Kind::Hide);
+    interrupt(!keepRunning, number, "The request was dropped because the user began to speak.",
+              false);
+    if (!m_visible)
+        return;
+    if (const int animation = pickState(state); animation >= 0) {
+        Queued q;
+        q.request = makeRequest(Kind::Play, m_definition.animations[std::size_t(animation)].name);
+        q.animation = animation;
+        m_queue.push_back(std::move(q));
+    }
 }
 
 // ---- balloon, position, visibility ----

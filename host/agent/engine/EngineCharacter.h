@@ -66,6 +66,8 @@ public:
     void stop();
     // speedMs: milliseconds per 500 pixels (-1: the default); 0 jumps.
     EngineRequestPtr moveTo(int x, int y, int speedMs = -1);
+    // Points at a place on the screen with the Gesturing animation of its direction.
+    EngineRequestPtr gestureAt(int x, int y);
 
     int left() const { return m_left; }
     int top() const { return m_top; }
@@ -149,6 +151,8 @@ private:
     Step fail(std::int32_t number, std::string description);
     void userActivity();
     void userHide();
+    // The user began to speak to the character: its queue gives way to the state's animation.
+    void userInterrupt(std::int32_t number, const std::string &state);
     EngineRequestPtr enqueue(Queued queued);
     std::shared_ptr<EngineRequest> makeRequest(EngineRequest::Kind kind, std::string argument);
 
@@ -160,6 +164,7 @@ private:
     Step stepPlay(Queued &q, Millis now);
     Step stepSpeak(Queued &q, Millis now);
     Step stepMove(Queued &q, Millis now);
+    Step stepGesture(Queued &q, Millis now);
     bool stepIdle(Millis now);
     bool stepBalloon(Millis now);
     bool runJob(Job &job, Millis now, bool &changed);

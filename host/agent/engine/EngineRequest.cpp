@@ -29,6 +29,8 @@ const char *EngineRequest::kindName(Kind kind) {
         return "Wait";
     case Kind::MoveTo:
         return "MoveTo";
+    case Kind::GestureAt:
+        return "GestureAt";
     case Kind::Stop:
         return "Stop";
     }

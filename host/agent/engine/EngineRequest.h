@@ -16,13 +16,15 @@ inline constexpr std::int32_t CharacterHidden = static_cast<std::int32_t>(0x8004
 inline constexpr std::int32_t MoveWhileDragging = static_cast<std::int32_t>(0x80042010);
 inline constexpr std::int32_t WaitOnOwnRequest = static_cast<std::int32_t>(0x80042105);
 inline constexpr std::int32_t RemovedFromQueue = static_cast<std::int32_t>(0x80042108);
+inline constexpr std::int32_t StoppedByListeningKey = static_cast<std::int32_t>(0x8004210A);
+inline constexpr std::int32_t StoppedBySpokenInput = static_cast<std::int32_t>(0x8004210B);
 inline constexpr std::int32_t StoppedByApplication = static_cast<std::int32_t>(0x8004210C);
 inline constexpr std::int32_t InterruptedByHiding = static_cast<std::int32_t>(0x8004210D);
 } // namespace EngineNumber
 
 class EngineRequest {
 public:
-    enum class Kind { Show, Hide, Play, Speak, Wait, MoveTo, Stop };
+    enum class Kind { Show, Hide, Play, Speak, Wait, MoveTo, GestureAt, Stop };
     // Numbered as src/platform/AgentRequest.h numbers them.
     enum class Status { Done = 0, Failed = 1, Pending = 2, Interrupted = 3, Running = 4 };
 
