@@ -197,10 +197,9 @@ MessageAnswer LinuxDesktop::execMessageBox(const MessageBoxRequest &request, QWi
     }
     box.exec();
 
-    const QAbstractButton *clicked = box.clickedButton();
+    QAbstractButton *clicked = box.clickedButton();
     const QMessageBox::StandardButton pressed =
-        clicked ? box.standardButton(const_cast<QAbstractButton *>(clicked))
-                : QMessageBox::NoButton;
+        clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
     for (const MessageAnswer answer : answers) {
         if (standardButton(answer) == pressed)
             return answer;
