@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -197,10 +197,9 @@ MessageAnswer LinuxDesktop::execMessageBox(const MessageBoxRequest &request, QWi
     }
     box.exec();
 
-    const QAbstractButton *clicked = box.clickedButton();
+    QAbstractButton *clicked = box.clickedButton();
     const QMessageBox::StandardButton pressed =
-        clicked ? box.standardButton(const_cast<QAbstractButton *>(clicked))
-                : QMessageBox::NoButton;
+        clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
     for (const MessageAnswer answer : answers) {
         if (standardButton(answer) == pressed)
             return answer;
@@ -340,15 +339,15 @@ void LinuxDesktop::requestShutdown() {
     call << true; // interactive: logind may ask the user to authenticate
     // Wait like a modal box: timers and painting go on, the user's input waits.
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, ShutdownReplyTimeoutMs));
-    if (!watcher.isFinished()) {
+    if (!watcher.isFinished() && QCoreApplication::instance()) {
         QEventLoop loop;
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    const QDBusPendingReply<> reply = watcher;
-    if (reply.isError())
+    watcher.waitForFinished(); // at once after the loop; blocks only without an application
+    if (watcher.isError())
         fail(FailureNumber::General, QStringLiteral("The machine was not shut down: %1 (%2).")
-                                         .arg(reply.error().message(), reply.error().name()));
+                                         .arg(watcher.error().message(), watcher.error().name()));
 }
 
 void LinuxDesktop::openDocument(const QString &path) {
