@@ -111,6 +111,10 @@ private:
 
     PlannedAnimation &add(const QString &name, Sequence &seq, int transition = 2,
                           const QString &returnName = {}) {
+        for (const PlannedFrame &f : seq.frames())
+            for (const PlannedBranch &b : f.branches)
+                if (b.frame < 0 || b.frame >= seq.size() || f.branches.size() > 3)
+                    throw std::logic_error("bad branch in " + name.toStdString());
         PlannedAnimation a;
         a.name = name;
         a.transition = transition;
@@ -1098,6 +1102,7 @@ void Choreographer::idles() {
             p.eyes = u > 0.2f && u < 0.8f ? Eyes::Happy : Eyes::Open;
         });
         withBlink(s, 35);
+        s.hold(1, Held);
         add(QStringLiteral("Idle1_3"), s);
     }
     {
@@ -1135,6 +1140,7 @@ void Choreographer::idles() {
         s.to(droop, 4, Slow).hold(3, Held).to(deeper, 2, Slow).hold(2, Held);
         s.frame(awake, Move).hold(1, Slow).to(m_rest, 3, Move);
         withBlink(s, 50);
+        s.hold(1, Held);
         add(QStringLiteral("Idle2_2"), s);
     }
 
