@@ -132,7 +132,7 @@ QString TableCursor::fieldValue(const QString &fieldName) const {
     const int index = fieldIndex(fieldName);
     if (showsPendingRow())
         return m_pending->values[static_cast<std::size_t>(index)];
-    return currentRow()[static_cast<std::size_t>(index)];
+    return pageText(currentPageRow(), index);
 }
 
 SqlStatement &TableCursor::statement(std::unique_ptr<SqlStatement> &slot,
@@ -144,18 +144,28 @@ SqlStatement &TableCursor::statement(std::unique_ptr<SqlStatement> &slot,
     return *slot;
 }
 
-const TableCursor::Row &TableCursor::currentRow() const {
+int TableCursor::currentPageRow() const {
     if (m_place != Place::OnRow)
         raiseNoCurrentRow();
-    if (m_index < m_pageStart || m_index >= m_pageStart + static_cast<int>(m_page.size()))
+    const int rows = static_cast<int>(m_page.present.size());
+    if (m_index < m_page.start || m_index >= m_page.start + rows)
         loadPage(m_index);
-    const std::optional<Row> &row = m_page[static_cast<std::size_t>(m_index - m_pageStart)];
-    if (!row)
+    const int pageRow = m_index - m_page.start;
+    if (!m_page.present[static_cast<std::size_t>(pageRow)])
         m_file.raise(FailureNumber::NoCurrentRecord,
                      QStringLiteral("The current row of the table \"%2\" in %1 was deleted by "
                                     "another program.")
                          .arg(QStringLiteral("%1"), m_table));
-    return *row;
+    return pageRow;
+}
+
+QString TableCursor::pageText(int pageRow, int field) const {
+    const Page::Cell cell =
+        m_page.cells[static_cast<std::size_t>(pageRow * m_fields.size() + field)];
+    if (cell.size < 0)
+        return {};
+    // Never null, even when empty: an empty text is a value.
+    return QString::fromUtf8(m_page.bytes.data() + cell.offset, cell.size);
 }
 
 void TableCursor::loadPage(int index) const {
@@ -172,7 +182,18 @@ void TableCursor::loadPage(int index) const {
     query.bindInt64(2, PageRows);
 
     m_page.clear();
-    m_pageStart = index;
+    m_page.start = index;
+    const auto addRow = [&](bool present) {
+        m_page.present.push_back(present);
+        for (int c = 0; c < m_fields.size(); ++c) {
+            const std::string_view text = present ? query.bytes(c + 1) : std::string_view();
+            const bool hasValue = present && text.data() != nullptr;
+            m_page.cells.push_back({static_cast<std::int32_t>(m_page.bytes.size()),
+                                    hasValue ? static_cast<std::int32_t>(text.size()) : -1});
+            if (hasValue)
+                m_page.bytes.append(text);
+        }
+    };
     std::size_t at = first;
     int results = 0;
     // Match the stored rows to the cursor's rowids: a rowid with no stored row was deleted by
@@ -181,20 +202,16 @@ void TableCursor::loadPage(int index) const {
         ++results;
         const std::int64_t rowid = query.int64(0);
         for (; at < end && m_rowids[at] < rowid; ++at)
-            m_page.emplace_back(std::nullopt);
+            addRow(false);
         if (at < end && m_rowids[at] == rowid) {
-            Row row;
-            row.reserve(static_cast<std::size_t>(m_fields.size()));
-            for (int c = 0; c < m_fields.size(); ++c)
-                row.push_back(query.text(c + 1));
-            m_page.emplace_back(std::move(row));
+            addRow(true);
             ++at;
         }
     }
     // Fewer rows than asked for: the table ended, so the rowids left have no stored row.
     if (results < PageRows)
         for (; at < end; ++at)
-            m_page.emplace_back(std::nullopt);
+            addRow(false);
     query.reset();
 }
 
@@ -208,7 +225,10 @@ void TableCursor::addNew() {
 
 void TableCursor::edit() {
     // The stored row, also while a new row is shown: that is the row edit() opens.
-    Row values = currentRow();
+    const int pageRow = currentPageRow();
+    Row values;
+    for (int c = 0; c < m_fields.size(); ++c)
+        values.push_back(pageText(pageRow, c));
     m_pending = Pending{EditMode::Edit, m_rowids[static_cast<std::size_t>(m_index)],
                         std::move(values), true};
 }
@@ -271,10 +291,20 @@ void TableCursor::update(const QHash<QString, QString> &texts) {
                          QStringLiteral("The row being changed in the table \"%2\" in %1 was "
                                         "deleted by another program.")
                              .arg(QStringLiteral("%1"), m_table));
+        // The page keeps the row as now stored; its old bytes stay unused until the next load.
         const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), m_pending->rowid);
-        const int position = static_cast<int>(at - m_rowids.begin());
-        if (position >= m_pageStart && position < m_pageStart + static_cast<int>(m_page.size()))
-            m_page[static_cast<std::size_t>(position - m_pageStart)] = values;
+        const int pageRow = static_cast<int>(at - m_rowids.begin()) - m_page.start;
+        if (at != m_rowids.end() && *at == m_pending->rowid && pageRow >= 0 &&
+            pageRow < static_cast<int>(m_page.present.size()))
+            for (int c = 0; c < m_fields.size(); ++c) {
+                const QString &value = values[static_cast<std::size_t>(c)];
+                Page::Cell &cell =
+                    m_page.cells[static_cast<std::size_t>(pageRow * m_fields.size() + c)];
+                const QByteArray utf8 = value.toUtf8();
+                cell = {static_cast<std::int32_t>(m_page.bytes.size()),
+                        value.isEmpty() ? -1 : static_cast<std::int32_t>(utf8.size())};
+                m_page.bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            }
     }
     m_pending.reset();
 }

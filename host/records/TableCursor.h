@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tw {
@@ -82,10 +83,10 @@ private:
     void placeOn(int index);
     void placeAfterLast();
     void leavePendingRow();
-    // The current row's values, read from the page that holds it.
-    const Row &currentRow() const;
+    // The current row's place in the page, loading the page that holds it.
+    int currentPageRow() const;
+    QString pageText(int pageRow, int field) const;
     void loadPage(int index) const;
-    void requireWritable() const;
     SqlStatement &statement(std::unique_ptr<SqlStatement> &slot, const QString &sql) const;
 
     TableFile m_file;
@@ -96,9 +97,24 @@ private:
     int m_index = 0;
     std::optional<Pending> m_pending;
 
-    // Rows m_pageStart .. m_pageStart + m_page.size() - 1; nullopt for a row deleted elsewhere.
-    mutable int m_pageStart = 0;
-    mutable std::vector<std::optional<Row>> m_page;
+    // Rows m_page.start .. m_page.start + m_page.present.size() - 1 as stored, kept as UTF-8 in
+    // one buffer: a pass then makes a QString only for the fields it reads.
+    struct Page {
+        struct Cell {
+            std::int32_t offset;
+            std::int32_t size; // -1: no value
+        };
+        int start = 0;
+        std::vector<bool> present; // false: deleted by another program
+        std::vector<Cell> cells;   // row by row, field by field
+        std::string bytes;
+        void clear() {
+            present.clear();
+            cells.clear();
+            bytes.clear();
+        }
+    };
+    mutable Page m_page;
     mutable std::unique_ptr<SqlStatement> m_pageQuery;
     std::unique_ptr<SqlStatement> m_insert;
     std::unique_ptr<SqlStatement> m_change;

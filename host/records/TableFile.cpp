@@ -196,6 +196,13 @@ std::int64_t SqlStatement::int64(int column) const {
     return sqlite3_column_int64(m_statement, column);
 }
 
+std::string_view SqlStatement::bytes(int column) const {
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    if (!data)
+        return {};
+    return {data, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))};
+}
+
 QString SqlStatement::text(int column) const {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     if (!data)

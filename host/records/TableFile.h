@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -71,6 +72,8 @@ public:
     std::int64_t int64(int column) const;
     // NULL gives a null QString.
     QString text(int column) const;
+    // The column as UTF-8, valid until the next step; NULL gives a view whose data() is null.
+    std::string_view bytes(int column) const;
 
 private:
     const TableFile &m_file;

@@ -84,7 +84,7 @@ void writeTableFile(const QString &path, const QString &table, const QStringList
                            .arg(fields.size()));
     const QString temp = path + QStringLiteral(".writing");
     QFile::remove(temp);
-    {
+    try {
         NewDatabase db(temp);
         QStringList columns;
         QStringList parameters;
@@ -99,6 +99,9 @@ void writeTableFile(const QString &path, const QString &table, const QStringList
                       .arg(TableFile::quoteIdentifier(table), parameters.join(QLatin1Char(','))),
                   rows);
         db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
     }
     QFile::remove(path);
     if (!QFile::rename(temp, path))
