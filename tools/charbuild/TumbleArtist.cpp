@@ -273,11 +273,13 @@ std::vector<Layer> TumbleArtist::draw(const Pose &pose, int /*tick*/) const {
                       right.dir};
 
     if (pose.effect != Effect::None) {
-        Layer fx{transparentCanvas(FrameSize, FrameSize), QPoint(0, 0), twig::Outline};
+        // Effects draw their own outlines (smoke has a soft grey one).
+        Layer fx{transparentCanvas(FrameSize, FrameSize), QPoint(0, 0), 0};
         QPainter p(&fx.image);
         p.setRenderHint(QPainter::Antialiasing);
         Anchors at;
-        at.side = (pose.turn + pose.lookX * 0.5f) < -0.15f ? -1 : 1;
+        at.side = pose.side;
+        at.body = QPointF(BaseX + pose.dx, BaseY + pose.dy - Radius);
         at.headTop = t.map(Centre + QPointF(0, -Radius - 12));
         at.headSide = t.map(Centre + QPointF(at.side * 24, -Radius + 4));
         at.ear = t.map(QPointF(at.side * (Radius + 4), EyeY));
