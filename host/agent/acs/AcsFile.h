@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Character files (.acs, Microsoft Agent 2.x), read and written without Qt.
+//
+// AcsFile opens a file by reading only its header, character information, animation records
+// and the image and sound indexes; an image or sound is read and decoded the first time it is
+// asked for and kept. composeFrame() draws an animation frame (its images from the last, at
+// the bottom, to the first, with the mouth overlay when one is asked for) into premultiplied
+// RGBA. Every problem with the file surfaces as an AcsFailure (a tw::Failure numbered
+// CharacterLoadFailed) naming the file and what is wrong with it.
+//
+// AcsWriter turns an AcsCharacter (AcsCharacter.h) into file bytes; AcsFile::load() gives the
+// AcsCharacter of a file, so the two round-trip.
+
+#include "host/agent/acs/AcsCharacter.h"
+#include "host/agent/acs/AcsFailure.h"
+#include "host/agent/acs/AcsRegion.h"
+#include "host/agent/acs/AcsSound.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tw {
+
+class AcsFile {
+public:
+    // Both throw AcsFailure when the file is missing, unreadable or not a usable character.
+    static std::unique_ptr<AcsFile> open(const std::string &path);
+    // `name` stands for the file in messages.
+    static std::unique_ptr<AcsFile> fromBytes(std::vector<std::uint8_t> bytes, std::string name);
+    ~AcsFile();
+    AcsFile(const AcsFile &) = delete;
+    AcsFile &operator=(const AcsFile &) = delete;
+
+    const std::string &name() const { return m_name; }
+    std::uint64_t fileSize() const;
+
+    const AcsCharacterInfo &info() const { return m_info; }
+    // The display name and description in the user's language (else English, else the first).
+    const AcsLocalized *localized() const;
+
+    // In file order, with the spelling the file gives for display.
+    const std::vector<AcsAnimation> &animations() const { return m_animations; }
+    // Lookups ignore letter case; nullptr when there is no such animation or state.
+    const AcsAnimation *findAnimation(std::string_view name) const;
+    const AcsState *findState(std::string_view name) const;
+    // Throws Failure (AnimationNotFound) when the character has no such animation.
+    const AcsAnimation &animation(std::string_view name) const;
+
+    std::size_t imageCount() const { return m_images.size(); }
+    // Decoded on first use and kept; throws AcsFailure for a damaged image.
+    const AcsImage &image(std::size_t index) const;
+    // The stored opaque region of an image; nullopt when the file stores none.
+    std::optional<AcsRegion> region(std::size_t index) const;
+
+    std::size_t soundCount() const { return m_sounds.size(); }
+    std::vector<std::uint8_t> soundData(std::size_t index) const; // the RIFF WAVE file
+    AcsSoundFormat soundFormat(std::size_t index) const;
+    // Decoded on first use and kept.
+    const AcsSound &sound(std::size_t index) const;
+
+    // Frame `frame` of `animation` at the character's frame size, transparent where no image
+    // covers it. With `mouth`, the frame's overlay of that shape is drawn too (if it has one).
+    AcsRgbaImage composeFrame(const AcsAnimation &animation, std::size_t frame,
+                              std::optional<AcsMouth> mouth = std::nullopt) const;
+    // The same into a buffer the caller keeps, so playing an animation allocates nothing.
+    void composeFrame(const AcsAnimation &animation, std::size_t frame,
+                      std::optional<AcsMouth> mouth, AcsRgbaImage &into) const;
+
+    // Decodes every image, region and sound and checks every reference between the parts;
+    // throws AcsFailure for the first problem.
+    void verify() const;
+    // The whole character, every image and sound included.
+    AcsCharacter load() const;
+
+    class Source;
+
+private:
+    struct Slot {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+
+    AcsFile(std::unique_ptr<Source> source, std::string name);
+    void parse();
+    void parseInfo(std::span<const std::uint8_t> header);
+    void parseAnimations(std::span<const std::uint8_t> header);
+    std::vector<Slot> parseSlotIndex(std::uint32_t offset, std::uint32_t size, const char *what);
+    std::vector<std::uint8_t> readBlock(std::uint64_t offset, std::uint64_t size,
+                                        const std::string &what) const;
+    AcsImage decodeImage(std::size_t index) const;
+    [[noreturn]] void fail(const std::string &reason) const;
+
+    std::unique_ptr<Source> m_source;
+    std::string m_name;
+    AcsCharacterInfo m_info;
+    std::vector<AcsAnimation> m_animations;
+    std::unordered_map<std::string, std::size_t> m_animationByName; // folded name -> index
+    std::unordered_map<std::string, std::size_t> m_stateByName;
+    std::vector<Slot> m_images;
+    std::vector<Slot> m_sounds;
+    std::uint32_t m_colors[256] = {}; // palette as premultiplied RGBA words, for drawing
+
+    mutable std::mutex m_cacheMutex;
+    mutable std::vector<std::unique_ptr<AcsImage>> m_imageCache;
+    mutable std::vector<std::unique_ptr<AcsSound>> m_soundCache;
+};
+
+} // namespace tw

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Small hand-made characters that use every part of the format, for the tests and as the
+// fuzzer's seeds.
+
+#include "host/agent/acs/AcsCharacter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw::AcsSamples {
+
+struct Options {
+    bool voice = true;
+    bool voiceExtra = true;
+    bool balloon = true;
+    bool trayIcon = true;
+    int paletteSize = 256;
+};
+
+// A 24x16 character: six animations (one empty, one with three branches and exit frames, one
+// speaking frame with all seven mouths, one image larger than the frame at a negative offset),
+// an empty image slot, three languages, states naming a missing animation, one PCM sound.
+AcsCharacter character(const Options &options = {});
+
+// A RIFF WAVE file of 16-bit PCM.
+std::vector<std::uint8_t> pcmWave(const std::vector<std::int16_t> &samples, int rate,
+                                  int channels = 1);
+
+// An image filled by `pixel(x, y)`.
+template <typename F> AcsImage image(int width, int height, F pixel) {
+    AcsImage img;
+    img.width = static_cast<std::uint16_t>(width);
+    img.height = static_cast<std::uint16_t>(height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            img.pixels.push_back(static_cast<std::uint8_t>(pixel(x, y)));
+    return img;
+}
+
+} // namespace tw::AcsSamples

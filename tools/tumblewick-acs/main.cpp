@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tumblewick-acs: inspect, check, draw, pack and unpack character files (.acs).
+
+#include "CharacterSource.h"
+#include "host/agent/acs/AcsFile.h"
+#include "host/agent/acs/AcsText.h"
+#include "host/agent/acs/AcsWriter.h"
+#include "src/platform/Failure.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace tw;
+
+namespace {
+
+const char Usage[] =
+    "usage: tumblewick-acs COMMAND ...\n"
+    "  info FILE                   name, description, size, languages, states, animations,\n"
+    "                              sounds, voice and balloon settings\n"
+    "  check FILE...               decode every image, region and sound; OK or ERROR per file\n"
+    "  frames FILE ANIMATION DIR   each frame of ANIMATION as DIR/NNN.png\n"
+    "  sheet FILE OUT.png          every animation's frames, one labelled row each\n"
+    "  pack SOURCE OUT.acs         build a character from a source folder\n"
+    "  unpack FILE DIR             write a character out as a source folder\n";
+
+void print(const std::string &line) {
+    std::printf("%s\n", line.c_str());
+}
+
+std::string hexColor(const AcsColor &c) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", c.r, c.g, c.b);
+    return buffer;
+}
+
+std::string languageLabel(std::uint16_t id) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, " (0x%04X)", id);
+    return AcsText::languageName(id) + buffer;
+}
+
+std::string count(std::size_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string transitionText(const AcsAnimation &a) {
+    switch (a.transition) {
+    case AcsTransition::ReturnAnimation:
+        return a.returnAnimation.empty() ? "return (none named)"
+                                         : "return via " + a.returnAnimation;
+    case AcsTransition::ExitBranches:
+        return "exit branches";
+    case AcsTransition::None:
+        break;
+    }
+    return "none";
+}
+
+QImage toQImage(const AcsRgbaImage &frame) {
+    return QImage(frame.pixels.data(), frame.width, frame.height, frame.width * 4,
+                  QImage::Format_RGBA8888_Premultiplied)
+        .copy();
+}
+
+int info(const std::string &path) {
+    const auto file = AcsFile::open(path);
+    const AcsCharacterInfo &i = file->info();
+    const AcsLocalized *names = file->localized();
+    print("File: " + path + " (" + std::to_string(file->fileSize()) + " bytes)");
+    print("Name: " + (names ? names->name : std::string()));
+    print("Description: " + (names ? names->description : std::string()));
+    print("Frame size: " + std::to_string(i.width) + "x" + std::to_string(i.height));
+    print("GUID: " + i.guid.toString());
+    std::string languages;
+    for (const AcsLocalized &l : i.localized)
+        languages += (languages.empty() ? "" : ", ") + languageLabel(l.language);
+    print("Languages: " + languages);
+    print("Palette: " + std::to_string(i.palette.size()) + " colours, transparent index " +
+          std::to_string(i.transparentIndex));
+    print(std::string("Standard animation set: ") + (i.standardAnimationSet ? "yes" : "no"));
+    if (const auto &v = i.voice) {
+        std::string line = "Voice: engine " + v->engine.toString() + ", mode " +
+                           v->mode.toString() + ", speed " + std::to_string(v->speed) + ", pitch " +
+                           std::to_string(v->pitch);
+        if (v->hasExtra)
+            line += ", language " + languageLabel(v->language) + ", gender " +
+                    std::to_string(v->gender) + ", age " + std::to_string(v->age) +
+                    (v->dialect.empty() ? "" : ", dialect " + v->dialect) +
+                    (v->style.empty() ? "" : ", style " + v->style);
+        print(line);
+    } else {
+        print("Voice: off");
+    }
+    if (const auto &b = i.balloon) {
+        print("Balloon: " + std::to_string(b->lines) + " lines of " +
+              std::to_string(b->charsPerLine) + " characters, font \"" + b->font + "\" " +
+              std::to_string(b->fontHeight) + " weight " + std::to_string(b->fontWeight) +
+              (b->italic ? " italic" : "") + ", text " + hexColor(b->textColor) + ", background " +
+              hexColor(b->backColor) + ", border " + hexColor(b->borderColor) +
+              (i.balloonSizeToText ? ", sizes to text" : "") +
+              (i.balloonAutoHide ? ", hides itself" : "") + (i.balloonAutoPace ? ", paces" : ""));
+    } else {
+        print("Balloon: off");
+    }
+    print(std::string("Tray icon: ") + (i.trayIcon ? "yes" : "no"));
+    print("States (" + std::to_string(i.states.size()) + "):");
+    for (const AcsState &s : i.states) {
+        std::string list;
+        for (const std::string &name : s.animations) {
+            const AcsAnimation *a = file->findAnimation(name);
+            list += (list.empty() ? "" : ", ") + (a ? a->name : name + " (missing)");
+        }
+        print("  " + s.name + ": " + list);
+    }
+    print("Animations (" + std::to_string(file->animations().size()) + "):");
+    for (const AcsAnimation &a : file->animations()) {
+        long duration = 0;
+        for (const AcsFrame &f : a.frames)
+            duration += f.duration * 10L;
+        print("  " + a.name + ": " + count(a.frames.size(), "frame", "frames") + ", " +
+              std::to_string(duration) + " ms, transition " + transitionText(a));
+    }
+    print("Images: " + std::to_string(file->imageCount()));
+    print("Sounds (" + std::to_string(file->soundCount()) + "):");
+    for (std::size_t s = 0; s < file->soundCount(); ++s) {
+        const AcsSoundFormat f = file->soundFormat(s);
+        print("  " + std::to_string(s) + ": " + f.codecName() + ", " +
+              std::to_string(f.sampleRate) + " Hz, " +
+              (f.channels == 1 ? std::string("mono") : std::to_string(f.channels) + " channels") +
+              ", " + std::to_string(f.bitsPerSample) + "-bit, " + std::to_string(f.dataBytes) +
+              " bytes");
+    }
+    return 0;
+}
+
+int check(int argc, char **argv) {
+    int failed = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string path = argv[i];
+        try {
+            AcsFile::open(path)->verify();
+            print("OK " + path);
+        } catch (const AcsFailure &e) {
+            print("ERROR " + path + ": " + e.reason());
+            ++failed;
+        } catch (const std::exception &e) {
+            print("ERROR " + path + ": " + e.what());
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+int frames(const std::string &path, const std::string &name, const QString &folder) {
+    const auto file = AcsFile::open(path);
+    const AcsAnimation &animation = file->animation(name);
+    if (!QDir().mkpath(folder))
+        throw Failure(FailureNumber::PathNotFound,
+                      "The folder " + folder.toStdString() + " cannot be created.");
+    for (std::size_t f = 0; f < animation.frames.size(); ++f) {
+        const QString out =
+            QDir(folder).filePath(QStringLiteral("%1.png").arg(f, 3, 10, QLatin1Char('0')));
+        if (!toQImage(file->composeFrame(animation, f)).save(out))
+            throw Failure(FailureNumber::PathNotFound, out.toStdString() + " cannot be written.");
+    }
+    print(std::to_string(animation.frames.size()) + " frames of " + animation.name +
+          " written to " + folder.toStdString());
+    return 0;
+}
+
+int sheet(const std::string &path, const QString &out) {
+    const auto file = AcsFile::open(path);
+    const AcsCharacterInfo &i = file->info();
+    constexpr int MaxCell = 96, LabelWidth = 200, Gap = 4;
+    const double scale = std::min(1.0, double(MaxCell) / std::max(i.width, i.height));
+    const int cellW = std::max(1, int(i.width * scale)), cellH = std::max(1, int(i.height * scale));
+    const int rowH = std::max(cellH, 32); // room for the two label lines
+    std::size_t widest = 1;
+    for (const AcsAnimation &a : file->animations())
+        widest = std::max(widest, a.frames.size());
+    const int rows = std::max<int>(1, int(file->animations().size()));
+    // Very long animations would make an image no viewer opens; their rows end with "...".
+    const int columns = int(std::min<std::size_t>(widest, 200));
+    QImage image(LabelWidth + columns * (cellW + Gap) + Gap, rows * (rowH + Gap) + Gap,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    int y = Gap;
+    for (const AcsAnimation &a : file->animations()) {
+        painter.setPen(Qt::black);
+        painter.drawText(
+            QRect(Gap, y, LabelWidth - 2 * Gap, rowH),
+            Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+            QString::fromStdString(a.name + "\n" + count(a.frames.size(), "frame", "frames")));
+        for (int f = 0; f < columns && std::size_t(f) < a.frames.size(); ++f) {
+            const QRect cell(LabelWidth + f * (cellW + Gap), y, cellW, cellH);
+            painter.fillRect(cell, QColor(0xEE, 0xEE, 0xEE));
+            painter.drawImage(cell, toQImage(file->composeFrame(a, std::size_t(f))));
+        }
+        y += rowH + Gap;
+    }
+    painter.end();
+    if (!image.save(out))
+        throw Failure(FailureNumber::PathNotFound, out.toStdString() + " cannot be written.");
+    print("Sheet of " + std::to_string(file->animations().size()) + " animations written to " +
+          out.toStdString());
+    return 0;
+}
+
+int pack(const QString &source, const std::string &out) {
+    QStringList warnings;
+    const AcsCharacter character = CharacterSource::read(source, &warnings);
+    for (const QString &w : warnings)
+        std::fprintf(stderr, "warning: %s\n", qPrintable(w));
+    AcsWriter::writeFile(character, out);
+    // What was written must read back and decode in full.
+    AcsFile::open(out)->verify();
+    print("Packed " + std::to_string(character.animations.size()) + " animations, " +
+          std::to_string(character.images.size()) + " images and " +
+          std::to_string(character.sounds.size()) + " sounds into " + out);
+    return 0;
+}
+
+int unpack(const std::string &path, const QString &folder) {
+    const auto file = AcsFile::open(path);
+    CharacterSource::write(*file, folder);
+    print("Unpacked " + path + " into " + folder.toStdString());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    // Only the sheet's labels need fonts, hence an application; it draws off screen whatever
+    // display there is.
+    std::unique_ptr<QGuiApplication> app;
+    if (command == "sheet") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    const auto args = [&](int n) { return argc == n + 2; };
+    try {
+        if (command == "info" && args(1))
+            return info(argv[2]);
+        if (command == "check" && argc >= 3)
+            return check(argc - 2, argv + 2);
+        if (command == "frames" && args(3))
+            return frames(argv[2], argv[3], QString::fromLocal8Bit(argv[4]));
+        if (command == "sheet" && args(2))
+            return sheet(argv[2], QString::fromLocal8Bit(argv[3]));
+        if (command == "pack" && args(2))
+            return pack(QString::fromLocal8Bit(argv[2]), argv[3]);
+        if (command == "unpack" && args(2))
+            return unpack(argv[2], QString::fromLocal8Bit(argv[3]));
+    } catch (const Failure &e) {
+        std::fprintf(stderr, "tumblewick-acs: %s\n", e.what());
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tumblewick-acs: %s\n", e.what());
+        return 1;
+    }
+    std::fputs(Usage, stderr);
+    return 2;
+}
