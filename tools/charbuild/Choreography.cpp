@@ -867,9 +867,10 @@ void Choreographer::readAndWrite() {
 }
 
 void Choreographer::magic() {
+    // Tumble's shoulders sit wide, so it holds the wand higher to keep the magic in view.
     Pose raised = m_rest;
-    raised.armR = 140;
-    raised.elbowR = -15;
+    raised.armR = tumble() ? 160 : 140;
+    raised.elbowR = tumble() ? 0 : -15;
     raised.handR = Hand::Hold;
     raised.prop = Prop::Wand;
     raised.flame = Flame::Magic;
@@ -898,7 +899,7 @@ void Choreographer::magic() {
     }
     {
         Pose swish = raised;
-        swish.armR = 105;
+        swish.armR = tumble() ? 145 : 105;
         swish.elbowR = -10;
         swish.lookX = 0.8f;
         swish.lookY = 0;

@@ -561,6 +561,13 @@ void drawHeart(QPainter &p, QPointF centre, qreal s, QRgb outline) {
     outlined(p, h, c(ink::Pink), outline, 1.5);
 }
 
+// Moves a centre so that a spread of `reach` around it stays inside the frame.
+QPointF inFrame(QPointF centre, qreal reach) {
+    const qreal lo = reach + 2, hi = 126 - reach;
+    return {std::clamp(centre.x(), lo, std::max(lo, hi)),
+            std::clamp(centre.y(), lo, std::max(lo, hi))};
+}
+
 } // namespace
 
 void drawEffect(QPainter &p, const Pose &pose, const Anchors &at, QRgb outline) {
@@ -587,17 +594,18 @@ void drawEffect(QPainter &p, const Pose &pose, const Anchors &at, QRgb outline) 
             const float r = (2 + 4.5f * std::sin(phase * float(M_PI))) * size;
             if (r < 2.4f)
                 continue;
-            const QPointF pos = at.wandTip + QPointF(s[0], s[1]) * size;
+            const QPointF pos = inFrame(at.wandTip, 18 * size) + QPointF(s[0], s[1]) * size;
             outlined(p, twinkle(pos, r), c(s[2] > 0.5f ? ink::Violet : ink::Spark), outline, 1.3);
         }
         return;
     }
     case Effect::Burst: {
-        const float r = (6 + 20 * t) * size;
+        const float r = (6 + 18 * t) * size;
         const int n = 8;
+        const QPointF centre = inFrame(at.wandTip, r + 5);
         for (int i = 0; i < n; ++i) {
             const QPointF dir = unit(i * 360.0f / n + 10);
-            const QPointF pos = at.wandTip + dir * r;
+            const QPointF pos = centre + dir * r;
             const float s = std::max(2.5f, 6.5f * (1 - t * 0.7f)) * size;
             QPainterPath star = i % 2 ? twinkle(pos, s) : starPath(pos, s, s * 0.45);
             outlined(p, star, c(i % 2 ? ink::Violet : ink::Gold), outline, 1.3);

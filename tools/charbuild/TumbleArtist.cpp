@@ -175,8 +175,9 @@ void drawSprout(QPainter &p, const Pose &pose) {
     if (perk < 0.05)
         return;
     const QPointF root = Centre + QPointF(2, -Radius + 3);
-    const qreal lean = pose.flameLean * 7 + (1 - std::min<qreal>(perk, 1)) * 5;
-    const QPointF top = root + QPointF(lean, -10 * std::min<qreal>(perk, 1.2));
+    // A sad or sleepy sprout leans over rather than shrinking away.
+    const qreal lean = pose.flameLean * 7 + (1 - std::min<qreal>(perk, 1)) * 7;
+    const QPointF top = root + QPointF(lean, -10 * (0.45 + 0.55 * std::min<qreal>(perk, 1.2)));
     QPainterPath stem;
     stem.moveTo(root);
     stem.quadTo(root + QPointF(lean * 0.2, -6 * perk), top);
@@ -188,7 +189,7 @@ void drawSprout(QPainter &p, const Pose &pose) {
         p.save();
         p.translate(top);
         p.rotate(side * (50 + droop) + lean * 2);
-        const qreal len = 7.5 * std::min<qreal>(perk, 1.25);
+        const qreal len = 7.5 * std::clamp<qreal>(perk, 0.65, 1.25);
         QPainterPath leaf;
         leaf.moveTo(0, 0);
         leaf.cubicTo(len * 0.35, -len * 0.55, len * 0.35, -len * 1.1, 0, -len * 1.35);
