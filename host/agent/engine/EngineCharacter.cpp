@@ -110,8 +110,8 @@ EngineRequestPtr EngineCharacter::hide(bool byOtherClient) {
     checkLoaded();
     Queued q;
     q.request = makeRequest(Kind::Hide, {});
-    q.cause = byOtherClient ? EngineObserver::Cause::OtherProgramHid
-                            : EngineObserver::Cause::ProgramHid;
+    q.cause =
+        byOtherClient ? EngineObserver::Cause::OtherProgramHid : EngineObserver::Cause::ProgramHid;
     return enqueue(std::move(q));
 }
 
