@@ -48,8 +48,10 @@ public:
 
     const std::string &characterId() const { return m_id; }
 
-    EngineRequestPtr show();
-    EngineRequestPtr hide();
+    // byOtherClient: another program asked (through the session bus), so the Show and Hide
+    // events name that as their cause.
+    EngineRequestPtr show(bool byOtherClient = false);
+    EngineRequestPtr hide(bool byOtherClient = false);
     bool isVisible() const { return m_visible; }
     // Raises FailureNumber::AnimationNotFound when the character has no animation of that name
     // (names match whatever their capitals).
