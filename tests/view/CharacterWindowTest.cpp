@@ -225,6 +225,11 @@ TEST_F(CharacterWindowTest, DraggingMovesTheCharacterAndDoubleClickIsReported) {
     EXPECT_EQ(doubles.at(0).at(1).toInt(), 1);
     EXPECT_EQ(doubles.at(0).at(2).toInt(), 2); // Ctrl
     EXPECT_EQ(drags.count(), 1);
+
+    QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, grab);
+    ASSERT_NE(w->openMenu(), nullptr);
+    EXPECT_TRUE(w->openMenu()->isVisible());
+    w->openMenu()->close();
 }
 
 TEST_F(CharacterWindowTest, BalloonShowsTheSpokenWordsThenHides) {
