@@ -14,6 +14,8 @@ packages=(
   libsqlite3-dev libsndfile1-dev libespeak-ng-dev espeak-ng-data
   libpocketsphinx-dev pocketsphinx-en-us libsphinxbase-dev
   libxtst-dev libx11-dev libxcb1-dev libxcb-shape0-dev
+  # run time: the desktop's document opener
+  xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils dbus dbus-x11 python3-dbusmock

@@ -95,6 +95,17 @@ void writeSetting(std::string_view valueName, const QString &text) {
     WriteSetting(HKEY_CURRENT_USER, fromView(SettingsKeyPath), fromView(valueName), text);
 }
 
+bool settingsKeyExists() {
+    RegistryApi *api = registryApi();
+    if (!api)
+        return false;
+    RegistryKey key = 0;
+    const bool exists =
+        api->openKey(HKEY_CURRENT_USER, fromView(SettingsKeyPath), &key) == ERROR_SUCCESS;
+    api->closeKey(key);
+    return exists;
+}
+
 int readCheckBox(std::string_view valueName) {
     const QString text = readSetting(valueName).value_or(QString());
     if (text == QLatin1String("1"))

@@ -41,6 +41,9 @@ QString CutAtNul(const QString &text);
 std::optional<QString> readSetting(std::string_view valueName);
 void writeSetting(std::string_view valueName, const QString &text);
 
+// Whether the settings key exists at all; a fresh installation has none yet.
+bool settingsKeyExists();
+
 // A check box's stored state: "1" checked, "2" the third state; anything else, missing or
 // empty included, is unchecked (0).
 int readCheckBox(std::string_view valueName);

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "host/agent/engine/AnimationPlayer.h"
+
+namespace tw {
+
+void AnimationPlayer::start(int animation, Millis now, int stepCap) {
+    m_animation = animation;
+    m_playing = !frames().empty();
+    m_exiting = false;
+    m_steps = 0;
+    m_exitSteps = 0;
+    m_stepCap = stepCap;
+    if (m_playing)
+        enter(0, now);
+}
+
+void AnimationPlayer::exit() {
+    if (m_playing && !m_exiting) {
+        m_exiting = true;
+        m_exitSteps = 0;
+    }
+}
+
+bool AnimationPlayer::advance(Millis now, RandomSource &random) {
+    bool changed = false;
+    int timeless = 0;
+    while (m_playing && m_frameEnd <= now) {
+        if (now - m_frameEnd > MaxLagMs)
+            m_frameEnd = now;
+        const Millis frameStart = m_frameEnd;
+        if (m_stepCap > 0 && ++m_steps > m_stepCap)
+            exit();
+        const int next = nextFrame(random);
+        changed = true;
+        if (next < 0 || next >= static_cast<int>(frames().size())) {
+            m_playing = false;
+            break;
+        }
+        enter(next, frameStart);
+        // A loop of frames that take no time would never end: end the animation instead.
+        timeless = m_frameEnd == frameStart ? timeless + 1 : 0;
+        if (timeless > MaxTimelessSteps)
+            m_playing = false;
+    }
+    return changed;
+}
+
+int AnimationPlayer::nextFrame(RandomSource &random) {
+    const AnimationFrame &frame = frames()[static_cast<std::size_t>(m_frame)];
+    const int count = static_cast<int>(frames().size());
+    if (m_exiting) {
+        // Exit frames may lead backwards (the reverse path); a path longer than the animation
+        // goes round in circles, so it ends there.
+        if (++m_exitSteps > count)
+            return count;
+        return frame.exitFrame >= 0 ? frame.exitFrame : m_frame + 1;
+    }
+    if (!frame.branches.empty()) {
+        const int roll = random.below(100);
+        int sum = 0;
+        for (const FrameBranch &branch : frame.branches) {
+            sum += branch.probability;
+            if (roll < sum)
+                return branch.frame;
+        }
+    }
+    return m_frame + 1;
+}
+
+void AnimationPlayer::enter(int frame, Millis at) {
+    m_frame = frame;
+    const AnimationFrame &f = frames()[static_cast<std::size_t>(frame)];
+    m_frameEnd = at + Millis(f.durationCs) * 10;
+    if (!f.images.empty() || f.durationCs > 0) {
+        m_shownAnimation = m_animation;
+        m_shownFrame = frame;
+        m_listener.frameShown();
+    }
+    if (f.sound >= 0)
+        m_listener.soundStarted(f.sound, at);
+}
+
+} // namespace tw

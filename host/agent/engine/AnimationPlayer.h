@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Plays one animation of a character frame by frame: each frame lasts its duration, then the
+// next is chosen by the frame's random branches (or the following frame). Once told to exit it
+// ignores the branches and follows the exit frames to the end: the way back to the rest pose the
+// author drew. The last frame shown stays on screen after the end.
+
+#include "host/agent/engine/CharacterDefinition.h"
+#include "host/agent/engine/EngineServices.h"
+
+namespace tw {
+
+class AnimationPlayer {
+public:
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void frameShown() = 0;
+        // A frame with a sound effect began at time at.
+        virtual void soundStarted(int sound, Millis at) = 0;
+    };
+
+    AnimationPlayer(const CharacterDefinition &definition, Listener &listener)
+        : m_definition(definition), m_listener(listener) {}
+
+    // Starts the animation at its first frame. After stepCap frame changes (0: no cap) it exits
+    // by itself, so an animation the engine plays for a state cannot loop forever.
+    void start(int animation, Millis now, int stepCap = 0);
+    // Takes the exit path from the current frame on.
+    void exit();
+    // Ends at once where it stands.
+    void halt() { m_playing = false; }
+
+    // Shows every frame due by now. Gives whether anything changed.
+    bool advance(Millis now, RandomSource &random);
+
+    bool isPlaying() const { return m_playing; }
+    bool isExiting() const { return m_exiting; }
+    int animation() const { return m_animation; }
+    // When the current frame's time is up; meaningful while playing.
+    Millis frameEnd() const { return m_frameEnd; }
+    // The frame on screen (-1 when nothing was shown yet); it may belong to an earlier animation
+    // while the current one runs through frames that are never shown.
+    int shownAnimation() const { return m_shownAnimation; }
+    int shownFrame() const { return m_shownFrame; }
+
+    // Frames in a row that take no time before a broken animation is ended.
+    static constexpr int MaxTimelessSteps = 1000;
+    // Behind by more than this, the player skips the missed time instead of catching up.
+    static constexpr Millis MaxLagMs = 1000;
+
+private:
+    const std::vector<AnimationFrame> &frames() const {
+        return m_definition.animations[static_cast<std::size_t>(m_animation)].frames;
+    }
+    int nextFrame(RandomSource &random);
+    void enter(int frame, Millis at);
+
+    const CharacterDefinition &m_definition;
+    Listener &m_listener;
+    int m_animation = -1;
+    int m_frame = -1;
+    int m_shownAnimation = -1;
+    int m_shownFrame = -1;
+    bool m_playing = false;
+    bool m_exiting = false;
+    Millis m_frameEnd = 0;
+    int m_steps = 0;
+    int m_stepCap = 0;
+    int m_exitSteps = 0;
+};
+
+} // namespace tw

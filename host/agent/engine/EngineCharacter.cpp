@@ -1,0 +1,955 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "host/agent/engine/EngineCharacter.h"
+
+#include "host/agent/engine/AgentEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tw {
+
+namespace {
+
+using Kind = EngineRequest::Kind;
+using Status = EngineRequest::Status;
+
+// Names and states match whatever their capitals, as on the platform.
+std::string folded(std::string s) {
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Out-of-range numbers from a damaged file become harmless ones.
+void normalize(CharacterDefinition &definition) {
+    const int sounds = static_cast<int>(definition.soundDurationsMs.size());
+    for (Animation &animation : definition.animations) {
+        const int count = static_cast<int>(animation.frames.size());
+        for (AnimationFrame &frame : animation.frames) {
+            frame.durationCs = std::max(frame.durationCs, 0);
+            if (frame.sound >= sounds)
+                frame.sound = -1;
+            if (frame.exitFrame >= count)
+                frame.exitFrame = -1;
+            for (FrameBranch &branch : frame.branches) {
+                branch.probability = std::clamp(branch.probability, 0, 100);
+                if (branch.frame < 0 || branch.frame > count)
+                    branch.frame = count; // the end
+            }
+        }
+    }
+    for (int &ms : definition.soundDurationsMs)
+        ms = std::max(ms, 0);
+}
+
+} // namespace
+
+std::string EngineCharacter::Balloon::revealedText() const {
+    if (revealed == 0 || words.empty())
+        return {};
+    const BalloonWord &last = words[std::min(revealed, words.size()) - 1];
+    return text.substr(0, last.offset + last.length);
+}
+
+EngineCharacter::EngineCharacter(AgentEngine &engine, std::string characterId, std::string path,
+                                 CharacterDefinition definition)
+    : m_engine(&engine), m_id(std::move(characterId)), m_path(std::move(path)),
+      m_definition(std::move(definition)), m_player(m_definition, *this), m_commands([this] {
+          if (m_engine) {
+              m_engine->post(AgentEngine::Event::Kind::CommandsChanged, m_id);
+              m_engine->reschedule();
+          }
+      }),
+      m_width(m_definition.width), m_height(m_definition.height) {
+    normalize(m_definition);
+    for (std::size_t i = 0; i < m_definition.animations.size(); ++i)
+        m_animationIndex.emplace(folded(m_definition.animations[i].name), static_cast<int>(i));
+    for (const auto &[state, names] : m_definition.states) {
+        std::vector<int> &indexes = m_stateAnimations[folded(state)];
+        for (const std::string &name : names)
+            if (const int index = animationIndex(name);
+                index >= 0 && std::find(indexes.begin(), indexes.end(), index) == indexes.end())
+                indexes.push_back(index);
+    }
+}
+
+EngineCharacter::~EngineCharacter() = default;
+
+// ---- calls from the system ----
+
+void EngineCharacter::checkLoaded() const {
+    if (!m_engine)
+        throw Failure(FailureNumber::CharacterNotLoaded,
+                      "The character \"" + m_id + "\" is not loaded.");
+}
+
+std::shared_ptr<EngineRequest> EngineCharacter::makeRequest(Kind kind, std::string argument) {
+    return std::make_shared<EngineRequest>(m_engine->nextSerial(), m_id, kind, std::move(argument));
+}
+
+EngineRequestPtr EngineCharacter::enqueue(Queued queued) {
+    EngineRequestPtr handle = queued.request;
+    m_queue.push_back(std::move(queued));
+    m_dirty = true;
+    m_engine->reschedule();
+    return handle;
+}
+
+EngineRequestPtr EngineCharacter::show(bool byOtherClient) {
+    checkLoaded();
+    Queued q;
+    q.request = makeRequest(Kind::Show, {});
+    q.cause = byOtherClient ? EngineObserver::Cause::OtherProgramShowed
+                            : EngineObserver::Cause::ProgramShowed;
+    return enqueue(std::move(q));
+}
+
+EngineRequestPtr EngineCharacter::hide(bool byOtherClient) {
+    checkLoaded();
+    Queued q;
+    q.request = makeRequest(Kind::Hide, {});
+    q.cause =
+        byOtherClient ? EngineObserver::Cause::OtherProgramHid : EngineObserver::Cause::ProgramHid;
+    return enqueue(std::move(q));
+}
+
+EngineRequestPtr EngineCharacter::play(const std::string &animation) {
+    checkLoaded();
+    const int index = animationIndex(animation);
+    if (index < 0)
+        throw Failure(FailureNumber::AnimationNotFound, "The character \"" + name() +
+                                                            "\" has no animation named \"" +
+                                                            animation + "\".");
+    Queued q;
+    q.request = makeRequest(Kind::Play, animation);
+    q.animation = index;
+    return enqueue(std::move(q));
+}
+
+EngineRequestPtr EngineCharacter::speak(const std::string &text, const std::string &soundFile) {
+    checkLoaded();
+    // Mistakes the caller can see now are raised now, not reported later by the request.
+    for (const std::string &alternative : SpeechMarkup::alternatives(text))
+        SpeechMarkup::parse(SpeechStatement{alternative, soundFile});
+    if (!soundFile.empty())
+        m_engine->m_services.speech.checkSoundFile(soundFile);
+    Queued q;
+    std::string argument = text;
+    if (!soundFile.empty())
+        argument += (text.empty() ? "[sound " : " [sound ") + soundFile + "]";
+    q.request = makeRequest(Kind::Speak, std::move(argument));
+    q.text = text;
+    q.soundFile = soundFile;
+    return enqueue(std::move(q));
+}
+
+EngineRequestPtr EngineCharacter::wait(const EngineRequestPtr &request) {
+    checkLoaded();
+    if (!request)
+        throw Failure(FailureNumber::General, "There is no request to wait for.");
+    if (request->characterId() == m_id)
+        throw Failure(EngineNumber::WaitOnOwnRequest,
+                      "The character \"" + m_id + "\" cannot wait for its own request.");
+    Queued q;
+    q.request = makeRequest(Kind::Wait, request->line());
+    q.target = request;
+    return enqueue(std::move(q));
+}
+
+void EngineCharacter::stop() {
+    checkLoaded();
+    m_engine->recordStop(m_id);
+    endIdle(true);
+    // A Show or Hide that has begun finishes, so the character is not left half shown.
+    const bool keepRunning = m_active && (m_queue.front().request->kind() == Kind::Show ||
+                                          m_queue.front().request->kind() == Kind::Hide);
+    interrupt(!keepRunning, EngineNumber::StoppedByApplication,
+              "The request was stopped by the program.", false);
+    if (!keepRunning)
+        m_player.exit();
+    m_dirty = true;
+    m_engine->reschedule();
+}
+
+EngineRequestPtr EngineCharacter::moveTo(int x, int y, int speedMs) {
+    checkLoaded();
+    Queued q;
+    q.request = makeRequest(Kind::MoveTo, std::to_string(x) + ' ' + std::to_string(y));
+    q.x = x;
+    q.y = y;
+    q.speed = speedMs < 0 ? m_engine->m_timing.defaultMoveSpeedMs : speedMs;
+    return enqueue(std::move(q));
+}
+
+EngineRequestPtr EngineCharacter::gestureAt(int x, int y) {
+    checkLoaded();
+    Queued q;
+    q.request = makeRequest(Kind::GestureAt, std::to_string(x) + ' ' + std::to_string(y));
+    q.x = x;
+    q.y = y;
+    return enqueue(std::move(q));
+}
+
+void EngineCharacter::setWidth(int width) {
+    checkLoaded();
+    if (width < 0)
+        throw Failure(FailureNumber::General, "The width of the character \"" + m_id +
+                                                  "\" cannot be " + std::to_string(width) + ".");
+    if (width == m_width)
+        return;
+    m_width = width;
+    m_engine->post(AgentEngine::Event::Kind::SizeChanged, m_id);
+    m_engine->reschedule();
+}
+
+void EngineCharacter::setHeight(int height) {
+    checkLoaded();
+    if (height < 0)
+        throw Failure(FailureNumber::General, "The height of the character \"" + m_id +
+                                                  "\" cannot be " + std::to_string(height) + ".");
+    if (height == m_height)
+        return;
+    m_height = height;
+    m_engine->post(AgentEngine::Event::Kind::SizeChanged, m_id);
+    m_engine->reschedule();
+}
+
+void EngineCharacter::setIdleOn(bool on) {
+    checkLoaded();
+    if (on == m_idleOn)
+        return;
+    m_idleOn = on;
+    // Turning idling off keeps the animation that is playing; the next request replaces it.
+    if (!on)
+        endIdle(false);
+    m_dirty = true;
+    m_engine->reschedule();
+}
+
+void EngineCharacter::setHasOtherClients(bool shared) {
+    checkLoaded();
+    m_hasOtherClients = shared;
+}
+
+std::vector<std::string> EngineCharacter::animationNames() const {
+    checkLoaded();
+    std::vector<std::string> names;
+    names.reserve(m_definition.animations.size());
+    for (const Animation &a : m_definition.animations)
+        names.push_back(a.name);
+    return names;
+}
+
+EngineCommands &EngineCharacter::commands() {
+    checkLoaded();
+    return m_commands;
+}
+
+// ---- state for the view ----
+
+const AnimationFrame *EngineCharacter::currentFrame() const {
+    const int animation = m_player.shownAnimation();
+    if (animation < 0)
+        return nullptr;
+    return &m_definition.animations[static_cast<std::size_t>(animation)]
+                .frames[static_cast<std::size_t>(m_player.shownFrame())];
+}
+
+std::string EngineCharacter::currentAnimation() const {
+    const int animation = m_player.shownAnimation();
+    return animation < 0 ? std::string() : m_definition.animations[std::size_t(animation)].name;
+}
+
+const MouthOverlay *EngineCharacter::mouthOverlay() const {
+    const AnimationFrame *frame = currentFrame();
+    if (m_mouth < 0 || !frame)
+        return nullptr;
+    for (const MouthOverlay &overlay : frame->overlays)
+        if (overlay.type == m_mouth)
+            return &overlay;
+    return nullptr;
+}
+
+int EngineCharacter::idleLevel() const {
+    if (!m_idling)
+        return 0;
+    const int perLevel = std::max(m_engine ? m_engine->m_timing.idleRoundsPerLevel : 3, 1);
+    return m_idleRound <= perLevel ? 1 : m_idleRound <= 2 * perLevel ? 2 : 3;
+}
+
+std::vector<EngineRequestPtr> EngineCharacter::requests() const {
+    std::vector<EngineRequestPtr> out;
+    out.reserve(m_queue.size());
+    for (const Queued &q : m_queue)
+        out.push_back(q.request);
+    return out;
+}
+
+int EngineCharacter::animationIndex(const std::string &name) const {
+    const auto it = m_animationIndex.find(folded(name));
+    return it == m_animationIndex.end() ? -1 : it->second;
+}
+
+// ---- the queue ----
+
+std::optional<Millis> EngineCharacter::advance(Millis now) {
+    m_dirty = false;
+    // Each pass does what became possible through the previous one (a request ending lets the
+    // next start at the same moment); the bound only guards against a mistake looping forever.
+    bool changed = true;
+    for (int pass = 0; changed && pass < 10000; ++pass) {
+        changed = m_player.advance(now, m_engine->m_services.random);
+        changed = stepRequest(now) || changed;
+        changed = stepIdle(now) || changed;
+        changed = stepBalloon(now) || changed;
+    }
+    std::optional<Millis> next = deadline(now);
+    if (next && *next <= now)
+        next = now + 1;
+    return next;
+}
+
+std::optional<Millis> EngineCharacter::deadline(Millis) const {
+    std::optional<Millis> next;
+    const auto consider = [&](Millis at) {
+        if (!next || at < *next)
+            next = at;
+    };
+    if (m_player.isPlaying())
+        consider(m_player.frameEnd());
+    if (m_requestWakeAt)
+        consider(*m_requestWakeAt);
+    if (m_balloonHideAt)
+        consider(*m_balloonHideAt);
+    if (m_quietSince && !m_idleJobActive)
+        consider(*m_quietSince + m_engine->m_timing.idleRoundMs);
+    return next;
+}
+
+bool EngineCharacter::stepRequest(Millis now) {
+    bool changed = false;
+    if (!m_active) {
+        if (m_queue.empty())
+            return false;
+        m_active = true;
+        m_phase = 0;
+        m_job = {};
+        m_outcome = {};
+        m_speechOutcome.reset();
+        m_queue.front().request->setStatus(Status::Running);
+        m_engine->record(*m_queue.front().request, false);
+        endIdle(true);
+        changed = true;
+    }
+    m_requestWakeAt.reset();
+    Queued &q = m_queue.front();
+    Step step = Step::Waiting;
+    switch (q.request->kind()) {
+    case Kind::Show:
+        step = stepShow(q, now);
+        break;
+    case Kind::Hide:
+        step = stepHide(q, now);
+        break;
+    case Kind::Play:
+        step = stepPlay(q, now);
+        break;
+    case Kind::Speak:
+        step = stepSpeak(q, now);
+        break;
+    case Kind::Wait:
+        step = q.target->isOver() ? Step::Finished : Step::Waiting;
+        break;
+    case Kind::MoveTo:
+        step = stepMove(q, now);
+        break;
+    case Kind::GestureAt:
+        step = stepGesture(q, now);
+        break;
+    case Kind::Stop:
+        step = Step::Finished;
+        break;
+    }
+    if (step == Step::Finished) {
+        Outcome outcome = std::move(m_outcome);
+        finishRunning(outcome.status, outcome.number, std::move(outcome.description));
+        return true;
+    }
+    return changed || step == Step::Changed;
+}
+
+EngineCharacter::Step EngineCharacter::fail(std::int32_t number, std::string description) {
+    m_outcome = {Status::Failed, number, std::move(description)};
+    return Step::Finished;
+}
+
+void EngineCharacter::finishRunning(Status status, std::int32_t number, std::string description) {
+    Queued q = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_active = false;
+    m_phase = 0;
+    m_requestWakeAt.reset();
+    q.request->setStatus(status, number, std::move(description));
+    m_engine->record(*q.request, true);
+    m_engine->requestOver();
+}
+
+bool EngineCharacter::runJob(Job &job, Millis now, bool &changed) {
+    for (;;) {
+        switch (job.stage) {
+        case Job::Stage::Start:
+            job.stage = Job::Stage::Exiting;
+            if (m_player.isPlaying() && !m_player.isExiting()) {
+                m_player.exit();
+                changed = true;
+            }
+            break;
+        case Job::Stage::Exiting:
+            if (m_player.isPlaying())
+                return false;
+            job.stage = Job::Stage::Returning;
+            // Asking for the return animation itself plays it once, not twice.
+            if (m_returnOwed >= 0 && m_returnOwed != job.animation) {
+                const int owed = m_returnOwed;
+                startAnimation(owed, now, false, 0);
+                changed = true;
+            }
+            m_returnOwed = -1;
+            break;
+        case Job::Stage::Returning:
+            if (m_player.isPlaying())
+                return false;
+            startAnimation(job.animation, now, true, job.stepCap);
+            job.stage = Job::Stage::Playing;
+            changed = true;
+            break;
+        case Job::Stage::Playing:
+            if (m_player.isPlaying())
+                return false;
+            job.stage = Job::Stage::Done;
+            return true;
+        case Job::Stage::Done:
+            return true;
+        }
+    }
+}
+
+void EngineCharacter::startAnimation(int animation, Millis now, bool owesReturn, int stepCap) {
+    const Animation &a = m_definition.animations[static_cast<std::size_t>(animation)];
+    m_returnOwed = -1;
+    if (owesReturn && a.transition == AnimationTransition::ReturnAnimation) {
+        const int back = animationIndex(a.returnAnimation);
+        if (back != animation)
+            m_returnOwed = back;
+    }
+    m_player.start(animation, now, stepCap);
+}
+
+// Animations the engine plays for a state exit by themselves after this many frames, so a
+// character whose Showing or Speaking animation loops cannot hold its queue forever.
+int EngineCharacter::stateStepCap(int animation) const {
+    return 10 * static_cast<int>(m_definition.animations[std::size_t(animation)].frames.size()) +
+           100;
+}
+
+int EngineCharacter::pickState(const std::string &state) {
+    const auto it = m_stateAnimations.find(state);
+    if (it == m_stateAnimations.end() || it->second.empty())
+        return -1;
+    const std::vector<int> &choices = it->second;
+    if (choices.size() == 1)
+        return choices.front();
+    return choices[static_cast<std::size_t>(
+        m_engine->m_services.random.below(static_cast<int>(choices.size())))];
+}
+
+EngineCharacter::Step EngineCharacter::stepShow(Queued &q, Millis now) {
+    bool changed = false;
+    if (m_phase == 0) {
+        if (m_visible)
+            return Step::Finished;
+        setVisible(true, q.cause);
+        const int animation = pickState("SHOWING");
+        if (animation < 0)
+            return Step::Finished;
+        m_job = {animation, stateStepCap(animation)};
+        m_phase = 1;
+        changed = true;
+    }
+    if (runJob(m_job, now, changed))
+        return Step::Finished;
+    return changed ? Step::Changed : Step::Waiting;
+}
+
+EngineCharacter::Step EngineCharacter::stepHide(Queued &q, Millis now) {
+    bool changed = false;
+    if (m_phase == 0) {
+        if (!m_visible)
+            return Step::Finished;
+        hideBalloon();
+        const int animation = pickState("HIDING");
+        m_phase = 2;
+        if (animation >= 0) {
+            m_job = {animation, stateStepCap(animation)};
+            m_phase = 1;
+        }
+        changed = true;
+    }
+    if (m_phase == 1) {
+        if (!runJob(m_job, now, changed))
+            return changed ? Step::Changed : Step::Waiting;
+        m_phase = 2;
+    }
+    setVisible(false, q.cause);
+    return Step::Finished;
+}
+
+EngineCharacter::Step EngineCharacter::stepPlay(Queued &q, Millis now) {
+    bool changed = false;
+    if (m_phase == 0) {
+        if (!m_visible)
+            return fail(EngineNumber::CharacterHidden, "The character \"" + m_id +
+                                                           "\" is hidden and cannot play \"" +
+                                                           q.request->argument() + "\".");
+        m_job = {q.animation, 0};
+        m_phase = 1;
+        changed = true;
+    }
+    if (m_phase == 1) {
+        if (!runJob(m_job, now, changed)) {
+            // An animation drawn with exit branches hurries to its end when the next request
+            // is waiting; other animations play out (a looping one until Stop).
+            const Animation &a = m_definition.animations[std::size_t(q.animation)];
+            if (m_job.stage == Job::Stage::Playing &&
+                a.transition == AnimationTransition::ExitBranches && m_queue.size() > 1 &&
+                !m_player.isExiting()) {
+                m_player.exit();
+                changed = true;
+            }
+            return changed ? Step::Changed : Step::Waiting;
+        }
+        m_phase = 2;
+    }
+    // The request is over only when the last frame's sound has played too.
+    if (m_soundEnd > now) {
+        m_requestWakeAt = m_soundEnd;
+        return changed ? Step::Changed : Step::Waiting;
+    }
+    return Step::Finished;
+}
+
+bool EngineCharacter::onSpeakingFrame() const {
+    const AnimationFrame *frame = currentFrame();
+    return frame && !frame->overlays.empty();
+}
+
+EngineCharacter::Step EngineCharacter::stepSpeak(Queued &q, Millis now) {
+    bool changed = false;
+    if (m_phase == 0) {
+        if (!m_visible)
+            return fail(EngineNumber::CharacterHidden,
+                        "The character \"" + m_id + "\" is hidden and cannot speak.");
+        m_phase = 1;
+        if (m_player.isPlaying() && !m_player.isExiting()) {
+            m_player.exit();
+            changed = true;
+        }
+    }
+    if (m_phase == 1) {
+        if (m_player.isPlaying())
+            return changed ? Step::Changed : Step::Waiting;
+        // A character speaks in the pose it is in when that frame has mouths; otherwise it
+        // plays its Speaking animation first and speaks on that one's last frame.
+        m_phase = 3;
+        if (!onSpeakingFrame()) {
+            if (const int animation = pickState("SPEAKING"); animation >= 0) {
+                m_job = {animation, stateStepCap(animation)};
+                m_phase = 2;
+            }
+        }
+        changed = true;
+    }
+    if (m_phase == 2) {
+        if (!runJob(m_job, now, changed))
+            return changed ? Step::Changed : Step::Waiting;
+        m_phase = 3;
+    }
+    if (m_phase == 3) {
+        // Speech is not mixed with a frame's sound effect: it waits for its end.
+        if (m_soundEnd > now) {
+            m_requestWakeAt = m_soundEnd;
+            return changed ? Step::Changed : Step::Waiting;
+        }
+        m_phase = 4;
+        return startSpeech(q, now);
+    }
+    if (!m_speechOutcome)
+        return changed ? Step::Changed : Step::Waiting;
+    if (const std::optional<Failure> &failure = *m_speechOutcome)
+        return fail(failure->number(), failure->description());
+    return Step::Finished;
+}
+
+EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
+    std::string text = q.text;
+    const std::vector<std::string> alternatives = SpeechMarkup::alternatives(text);
+    if (alternatives.size() > 1)
+        text = alternatives[static_cast<std::size_t>(
+            m_engine->m_services.random.below(static_cast<int>(alternatives.size())))];
+    SpeechScript script;
+    try {
+        script = SpeechMarkup::parse(SpeechStatement{text, q.soundFile}, m_lastStatement);
+    } catch (const Failure &failure) {
+        return fail(failure.number(), failure.description());
+    }
+    m_lastStatement = script.statement;
+
+    const BalloonStyle &style = m_definition.balloon;
+    m_balloonHideAt.reset();
+    if (style.enabled && !script.balloonText.empty()) {
+        m_balloon.visible = true;
+        m_balloon.revealed = style.autoPace ? 0 : script.balloonWords.size();
+        m_balloon.text = std::move(script.balloonText);
+        m_balloon.words = script.balloonWords;
+        m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
+    } else {
+        hideBalloon();
+    }
+
+    if (script.parts.empty() && script.statement.soundFile.empty()) {
+        scheduleBalloonHide(now);
+        return Step::Finished;
+    }
+    try {
+        m_utterance = m_engine->m_services.speech.start(SpeechRequest{script, m_definition.voice});
+    } catch (const Failure &failure) {
+        hideBalloon();
+        return fail(failure.number(), failure.description());
+    }
+    return Step::Changed;
+}
+
+void EngineCharacter::scheduleBalloonHide(Millis now) {
+    if (!m_balloon.visible || !m_definition.balloon.autoHide)
+        return;
+    m_balloonHideAt = now + (m_definition.balloon.autoPace ? m_engine->m_timing.balloonPacedHideMs
+                                                           : m_engine->m_timing.balloonHideMs);
+}
+
+EngineCharacter::Step EngineCharacter::stepMove(Queued &q, Millis now) {
+    bool changed = false;
+    if (m_phase == 0) {
+        if (m_dragging)
+            return fail(EngineNumber::MoveWhileDragging,
+                        "The character \"" + m_id + "\" cannot move while the user drags it.");
+        // A hidden character has nothing to animate: it is simply put in its new place.
+        if (!m_visible || q.speed <= 0) {
+            setPosition(q.x, q.y);
+            return Step::Finished;
+        }
+        if (q.x == m_left && q.y == m_top)
+            return Step::Finished;
+        hideBalloon();
+        const int dx = q.x - m_left;
+        const int dy = q.y - m_top;
+        // Directions are the character's own: moving to the right of the screen is its left.
+        const char *state = std::abs(dx) >= std::abs(dy) ? (dx > 0 ? "MOVINGLEFT" : "MOVINGRIGHT")
+                            : dy > 0                     ? "MOVINGDOWN"
+                                                         : "MOVINGUP";
+        m_phase = 2;
+        if (const int animation = pickState(state); animation >= 0) {
+            m_job = {animation, stateStepCap(animation)};
+            m_phase = 1;
+        }
+        changed = true;
+    }
+    if (m_phase == 1) {
+        if (!runJob(m_job, now, changed))
+            return changed ? Step::Changed : Step::Waiting;
+        m_phase = 2;
+    }
+    if (m_phase == 2) {
+        // The frame slides with the Moving animation's last frame on it.
+        m_moveFromX = m_left;
+        m_moveFromY = m_top;
+        m_moveStart = now;
+        const Millis distance =
+            std::max({std::abs(Millis(q.x) - m_left), std::abs(Millis(q.y) - m_top), Millis(10)});
+        m_moveDuration = std::max<Millis>(1, Millis(q.speed) * distance / 500);
+        m_nextMoveStep = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
+        m_phase = 3;
+        changed = true;
+    }
+    if (m_dragging)
+        return fail(EngineNumber::MoveWhileDragging,
+                    "The character \"" + m_id + "\" cannot move while the user drags it.");
+    const Millis end = m_moveStart + m_moveDuration;
+    if (now >= end) {
+        setPosition(q.x, q.y);
+        return Step::Finished;
+    }
+    if (now >= m_nextMoveStep) {
+        const double t = double(now - m_moveStart) / double(m_moveDuration);
+        setPosition(m_moveFromX + int(std::lround((q.x - m_moveFromX) * t)),
+                    m_moveFromY + int(std::lround((q.y - m_moveFromY) * t)));
+        m_nextMoveStep = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
+        changed = true;
+    }
+    m_requestWakeAt = std::min(m_nextMoveStep, end);
+    return changed ? Step::Changed : Step::Waiting;
+}
+
+EngineCharacter::Step EngineCharacter::stepGesture(Queued &q, Millis now) {
+    if (m_phase == 0 && q.animation < 0) {
+        if (!m_visible)
+            return fail(EngineNumber::CharacterHidden,
+                        "The character \"" + m_id + "\" is hidden and cannot gesture.");
+        // Seen from the character: a point to the right of the screen is on its left.
+        const int dx = q.x - (m_left + m_width / 2);
+        const int dy = q.y - (m_top + m_height / 2);
+        const char *state = std::abs(dx) >= std::abs(dy)
+                                ? (dx > 0 ? "GESTURINGLEFT" : "GESTURINGRIGHT")
+                            : dy > 0 ? "GESTURINGDOWN"
+                                     : "GESTURINGUP";
+        q.animation = pickState(state);
+        if (q.animation < 0)
+            return Step::Finished;
+    }
+    return stepPlay(q, now);
+}
+
+void EngineCharacter::interrupt(bool includeRunning, std::int32_t number,
+                                const std::string &description, bool keepVisibility) {
+    std::deque<Queued> kept;
+    for (std::size_t i = 0; i < m_queue.size(); ++i) {
+        Queued &q = m_queue[i];
+        const bool running = m_active && i == 0;
+        const bool visibility = q.request->kind() == Kind::Show || q.request->kind() == Kind::Hide;
+        if ((running && !includeRunning) || (keepVisibility && visibility)) {
+            kept.push_back(std::move(q));
+            continue;
+        }
+        if (running) {
+            cancelRunning();
+            m_active = false;
+            m_phase = 0;
+            m_requestWakeAt.reset();
+        }
+        q.request->setStatus(Status::Interrupted, number, description);
+        m_engine->record(*q.request, true);
+        m_engine->requestOver();
+    }
+    m_queue = std::move(kept);
+}
+
+void EngineCharacter::cancelRunning() {
+    switch (m_queue.front().request->kind()) {
+    case Kind::Speak:
+        if (m_utterance != 0) {
+            m_engine->m_services.speech.stop(m_utterance);
+            m_utterance = 0;
+        }
+        if (m_mouth != -1) {
+            m_mouth = -1;
+            m_engine->post(AgentEngine::Event::Kind::MouthChanged, m_id);
+        }
+        hideBalloon();
+        break;
+    case Kind::Play:
+        m_player.exit();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- idling ----
+
+bool EngineCharacter::stepIdle(Millis now) {
+    bool changed = false;
+    if (m_idleJobActive) {
+        if (!runJob(m_idleJob, now, changed))
+            return changed;
+        m_idleJobActive = false;
+        m_quietSince = now;
+        changed = true;
+    }
+    const bool quiet = m_visible && m_idleOn && !m_active && m_queue.empty() &&
+                       !m_player.isPlaying() && !m_dragging && m_utterance == 0;
+    if (!quiet) {
+        if (!m_idling)
+            m_quietSince.reset();
+        return changed;
+    }
+    if (!m_quietSince) {
+        m_quietSince = now;
+        return changed;
+    }
+    if (now < *m_quietSince + m_engine->m_timing.idleRoundMs)
+        return changed;
+
+    if (!m_idling) {
+        m_idling = true;
+        m_idleRound = 0;
+        m_engine->post(AgentEngine::Event::Kind::IdleStart, m_id);
+    }
+    // Level 3 lasts until something happens; the count stops growing there.
+    m_idleRound = std::min(m_idleRound + 1, 2 * m_engine->m_timing.idleRoundsPerLevel + 1);
+    const int animation = pickState("IDLINGLEVEL" + std::to_string(idleLevel()));
+    if (animation >= 0) {
+        m_idleJob = {animation, 0};
+        m_idleJobActive = true;
+    }
+    m_quietSince = now;
+    return true;
+}
+
+void EngineCharacter::endIdle(bool exitAnimation) {
+    if (m_idleJobActive) {
+        m_idleJobActive = false;
+        if (exitAnimation)
+            m_player.exit();
+    }
+    m_quietSince.reset();
+    if (m_idling) {
+        m_idling = false;
+        m_idleRound = 0;
+        m_engine->post(AgentEngine::Event::Kind::IdleComplete, m_id);
+    }
+}
+
+void EngineCharacter::userActivity() {
+    endIdle(true);
+    m_dirty = true;
+}
+
+void EngineCharacter::userHide() {
+    if (!m_visible)
+        return;
+    userActivity();
+    interrupt(true, EngineNumber::InterruptedByHiding,
+              "The request was dropped because the user hid the character.", true);
+    Queued q;
+    q.request = makeRequest(Kind::Hide, "from menu");
+    q.cause = EngineObserver::Cause::UserHidFromMenu;
+    m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
+}
+
+void EngineCharacter::userInterrupt(std::int32_t number, const std::string &state) {
+    userActivity();
+    const bool keepRunning = m_active && (m_queue.front().request->kind() == Kind::Show ||
+                                          m_queue.front().request->kind() == Kind::Hide);
+    interrupt(!keepRunning, number, "The request was dropped because the user began to speak.",
+              false);
+    if (!m_visible)
+        return;
+    if (const int animation = pickState(state); animation >= 0) {
+        Queued q;
+        q.request = makeRequest(Kind::Play, m_definition.animations[std::size_t(animation)].name);
+        q.animation = animation;
+        m_queue.push_back(std::move(q));
+    }
+}
+
+// ---- balloon, position, visibility ----
+
+bool EngineCharacter::stepBalloon(Millis now) {
+    if (!m_balloonHideAt || now < *m_balloonHideAt)
+        return false;
+    hideBalloon();
+    return true;
+}
+
+void EngineCharacter::hideBalloon() {
+    m_balloonHideAt.reset();
+    if (!m_balloon.visible)
+        return;
+    m_balloon = {};
+    m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
+}
+
+void EngineCharacter::setPosition(int x, int y) {
+    if (x == m_left && y == m_top)
+        return;
+    m_left = x;
+    m_top = y;
+    m_engine->post(AgentEngine::Event::Kind::PositionChanged, m_id);
+}
+
+void EngineCharacter::setVisible(bool visible, EngineObserver::Cause cause) {
+    m_visible = visible;
+    if (!visible) {
+        m_player.halt();
+        m_returnOwed = -1;
+        m_engine->m_services.sounds.stopSounds(m_id);
+        hideBalloon();
+    }
+    m_engine->post(AgentEngine::Event::Kind::VisibilityChanged, m_id);
+    AgentEngine::Event event{
+        visible ? AgentEngine::Event::Kind::Shown : AgentEngine::Event::Kind::Hidden, m_id, {}};
+    event.a = static_cast<int>(cause);
+    m_engine->post(std::move(event));
+}
+
+// ---- animation and speech callbacks ----
+
+void EngineCharacter::frameShown() {
+    m_engine->post(AgentEngine::Event::Kind::FrameChanged, m_id);
+}
+
+void EngineCharacter::soundStarted(int sound, Millis at) {
+    // A hidden character has no sound.
+    if (!m_visible)
+        return;
+    m_engine->m_services.sounds.playSound(m_id, sound);
+    m_soundEnd = std::max(m_soundEnd, at + m_definition.soundDurationsMs[std::size_t(sound)]);
+}
+
+void EngineCharacter::speechWord(int word) {
+    if (!m_balloon.visible || word < 0)
+        return;
+    const std::size_t shown = std::min(std::size_t(word) + 1, m_balloon.words.size());
+    if (shown > m_balloon.revealed) {
+        m_balloon.revealed = shown;
+        m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
+    }
+}
+
+void EngineCharacter::speechMouth(int mouth) {
+    if (mouth == m_mouth)
+        return;
+    m_mouth = mouth;
+    m_engine->post(AgentEngine::Event::Kind::MouthChanged, m_id);
+}
+
+void EngineCharacter::speechEnded(std::optional<Failure> failure) {
+    m_utterance = 0;
+    if (m_mouth != -1) {
+        m_mouth = -1;
+        m_engine->post(AgentEngine::Event::Kind::MouthChanged, m_id);
+    }
+    if (failure) {
+        hideBalloon();
+    } else if (m_balloon.visible) {
+        if (m_balloon.revealed < m_balloon.words.size()) {
+            m_balloon.revealed = m_balloon.words.size();
+            m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
+        }
+        scheduleBalloonHide(m_engine->m_services.clock.now());
+    }
+    m_speechOutcome.emplace(std::move(failure));
+    m_dirty = true;
+}
+
+void EngineCharacter::detach() {
+    interrupt(true, EngineNumber::RemovedFromQueue,
+              "The request was dropped because the character \"" + m_id + "\" was unloaded.",
+              false);
+    m_player.halt();
+    m_engine->m_services.sounds.stopSounds(m_id);
+    m_engine = nullptr;
+}
+
+} // namespace tw

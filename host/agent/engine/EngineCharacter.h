@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// One loaded character: its request queue, animation, speech and balloon, position and size,
+// idling and command list. The calls mirror src/platform/AgentCharacter.h one to one; the
+// state accessors below them are for the view and the session bus.
+//
+// Show, Hide, Play, Speak, Wait and MoveTo queue a request and return its handle; the engine
+// works the queue off in runDue, one request after another. Once the character is unloaded every
+// call raises FailureNumber::CharacterNotLoaded (the state accessors keep answering).
+
+#include "host/agent/engine/AnimationPlayer.h"
+#include "host/agent/engine/CharacterDefinition.h"
+#include "host/agent/engine/EngineCommands.h"
+#include "host/agent/engine/EngineObserver.h"
+#include "host/agent/engine/EngineRequest.h"
+#include "host/agent/engine/EngineServices.h"
+#include "host/agent/speech/SpeechMarkup.h"
+#include "src/platform/Failure.h"
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+class AgentEngine;
+
+class EngineCharacter : private AnimationPlayer::Listener {
+public:
+    struct Balloon {
+        bool visible = false;
+        std::string text;               // without markup
+        std::vector<BalloonWord> words; // the words of text
+        std::size_t revealed = 0;       // words shown so far
+
+        // The text of the words shown so far.
+        std::string revealedText() const;
+    };
+
+    EngineCharacter(AgentEngine &engine, std::string characterId, std::string path,
+                    CharacterDefinition definition);
+    ~EngineCharacter() override;
+    EngineCharacter(const EngineCharacter &) = delete;
+    EngineCharacter &operator=(const EngineCharacter &) = delete;
+
+    const std::string &characterId() const { return m_id; }
+
+    // byOtherClient: another program asked (through the session bus), so the Show and Hide
+    // events name that as their cause.
+    EngineRequestPtr show(bool byOtherClient = false);
+    EngineRequestPtr hide(bool byOtherClient = false);
+    bool isVisible() const { return m_visible; }
+    // Raises FailureNumber::AnimationNotFound when the character has no animation of that name
+    // (names match whatever their capitals).
+    EngineRequestPtr play(const std::string &animation);
+    // Text with speech markup; "a|b" says one of the alternatives at random. A sound file, when
+    // given, is the speech and the text fills the balloon. Raises when "\Lst\" is not alone or
+    // the sound file cannot be played.
+    EngineRequestPtr speak(const std::string &text, const std::string &soundFile = {});
+    // Holds this queue until another character's request is over (done, failed, interrupted,
+    // or its character unloaded).
+    EngineRequestPtr wait(const EngineRequestPtr &request);
+    // Drops the queued requests and the running one (a running Show or Hide still finishes); a
+    // playing animation takes its exit branches.
+    void stop();
+    // speedMs: milliseconds per 500 pixels (-1: the default); 0 jumps.
+    EngineRequestPtr moveTo(int x, int y, int speedMs = -1);
+    // Points at a place on the screen with the Gesturing animation of its direction.
+    EngineRequestPtr gestureAt(int x, int y);
+
+    int left() const { return m_left; }
+    int top() const { return m_top; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // 0 makes the character invisible without hiding it; the frame is scaled to the size.
+    void setWidth(int width);
+    void setHeight(int height);
+
+    const std::string &name() const { return m_definition.name; }
+    const std::string &description() const { return m_definition.description; }
+    bool idleOn() const { return m_idleOn; }
+    void setIdleOn(bool on);
+    bool hasOtherClients() const { return m_hasOtherClients; }
+    void setHasOtherClients(bool shared);
+    // Display spelling, file order.
+    std::vector<std::string> animationNames() const;
+    EngineCommands &commands();
+    const EngineCommands &commands() const { return m_commands; }
+
+    // State for the view and the bus.
+    bool isLoaded() const { return m_engine != nullptr; }
+    // Whether the view has anything to draw: shown, and not shrunk to nothing.
+    bool isDrawn() const { return m_visible && m_width > 0 && m_height > 0; }
+    const std::string &path() const { return m_path; }
+    const CharacterDefinition &definition() const { return m_definition; }
+    // The frame on screen, or null before anything was shown.
+    const AnimationFrame *currentFrame() const;
+    int currentAnimationIndex() const { return m_player.shownAnimation(); }
+    int currentFrameIndex() const { return m_player.shownFrame(); }
+    std::string currentAnimation() const;
+    // Mouth shape while speaking (-1 otherwise) and the current frame's overlay for it.
+    int mouth() const { return m_mouth; }
+    const MouthOverlay *mouthOverlay() const;
+    const Balloon &balloon() const { return m_balloon; }
+    bool isIdling() const { return m_idling; }
+    int idleLevel() const; // 1-3 while idling, else 0
+    bool isDragging() const { return m_dragging; }
+    // The running request first, then the queued ones.
+    std::vector<EngineRequestPtr> requests() const;
+
+    // Index of the animation of that name (any capitals), or -1.
+    int animationIndex(const std::string &name) const;
+
+private:
+    friend class AgentEngine;
+
+    struct Queued {
+        std::shared_ptr<EngineRequest> request;
+        int animation = -1;
+        std::string text;
+        std::string soundFile;
+        EngineRequestPtr target;
+        int x = 0;
+        int y = 0;
+        int speed = 0;
+        EngineObserver::Cause cause = EngineObserver::Cause::ProgramShowed;
+    };
+
+    // Plays an animation as the platform does: lets what is playing exit, plays the return
+    // animation the last one left owing, then the animation itself.
+    struct Job {
+        enum class Stage { Start, Exiting, Returning, Playing, Done };
+        int animation = -1;
+        int stepCap = 0;
+        Stage stage = Stage::Start;
+    };
+
+    enum class Step { Waiting, Changed, Finished };
+
+    // How the running request ends once a step reports Finished.
+    struct Outcome {
+        EngineRequest::Status status = EngineRequest::Status::Done;
+        std::int32_t number = 0;
+        std::string description;
+    };
+
+    // AnimationPlayer::Listener
+    void frameShown() override;
+    void soundStarted(int sound, Millis at) override;
+
+    void checkLoaded() const;
+    Step fail(std::int32_t number, std::string description);
+    void userActivity();
+    void userHide();
+    // The user began to speak to the character: its queue gives way to the state's animation.
+    void userInterrupt(std::int32_t number, const std::string &state);
+    EngineRequestPtr enqueue(Queued queued);
+    std::shared_ptr<EngineRequest> makeRequest(EngineRequest::Kind kind, std::string argument);
+
+    // Runs everything due by now; gives the next deadline.
+    std::optional<Millis> advance(Millis now);
+    bool stepRequest(Millis now);
+    Step stepShow(Queued &q, Millis now);
+    Step stepHide(Queued &q, Millis now);
+    Step stepPlay(Queued &q, Millis now);
+    Step stepSpeak(Queued &q, Millis now);
+    Step stepMove(Queued &q, Millis now);
+    Step stepGesture(Queued &q, Millis now);
+    bool stepIdle(Millis now);
+    bool stepBalloon(Millis now);
+    bool runJob(Job &job, Millis now, bool &changed);
+    void startAnimation(int animation, Millis now, bool owesReturn, int stepCap);
+    Step startSpeech(Queued &q, Millis now);
+    void scheduleBalloonHide(Millis now);
+    std::optional<Millis> deadline(Millis now) const;
+
+    void finishRunning(EngineRequest::Status status, std::int32_t number = 0,
+                       std::string description = {});
+    // Ends the queued requests (and the running one when includeRunning) as interrupted;
+    // keepVisibility spares Show and Hide.
+    void interrupt(bool includeRunning, std::int32_t number, const std::string &description,
+                   bool keepVisibility);
+    void cancelRunning();
+    void endIdle(bool exitAnimation);
+    void hideBalloon();
+    void setPosition(int x, int y);
+    void setVisible(bool visible, EngineObserver::Cause cause);
+    int pickState(const std::string &state);
+    int stateStepCap(int animation) const;
+    bool onSpeakingFrame() const;
+    void detach();
+
+    // Speech callbacks, routed by the engine.
+    void speechWord(int word);
+    void speechMouth(int mouth);
+    void speechEnded(std::optional<Failure> failure);
+
+    AgentEngine *m_engine;
+    std::string m_id;
+    std::string m_path;
+    CharacterDefinition m_definition;
+    std::map<std::string, int> m_animationIndex;               // upper-case name -> index
+    std::map<std::string, std::vector<int>> m_stateAnimations; // upper-case state -> indexes
+    AnimationPlayer m_player;
+    EngineCommands m_commands;
+
+    bool m_visible = false;
+    int m_left = 0;
+    int m_top = 0;
+    int m_width;
+    int m_height;
+    bool m_idleOn = true;
+    bool m_hasOtherClients = false;
+    bool m_dragging = false;
+    bool m_dirty = true;
+    std::optional<Millis> m_deadline;
+
+    std::deque<Queued> m_queue;
+    bool m_active = false; // the front of the queue is running
+    int m_phase = 0;
+    Outcome m_outcome;
+    Job m_job;
+    std::optional<Millis> m_requestWakeAt;
+    Millis m_moveStart = 0;
+    Millis m_moveDuration = 0;
+    Millis m_nextMoveStep = 0;
+    int m_moveFromX = 0;
+    int m_moveFromY = 0;
+
+    int m_returnOwed = -1; // return animation the last animation asks for before the next
+    Millis m_soundEnd = 0;
+
+    int m_utterance = 0;
+    std::optional<std::optional<Failure>> m_speechOutcome; // set when the utterance ended
+    SpeechStatement m_lastStatement;
+    int m_mouth = -1;
+    Balloon m_balloon;
+    std::optional<Millis> m_balloonHideAt;
+
+    bool m_idling = false;
+    int m_idleRound = 0;
+    bool m_idleJobActive = false;
+    Job m_idleJob;
+    std::optional<Millis> m_quietSince;
+};
+
+} // namespace tw

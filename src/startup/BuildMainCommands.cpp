@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "src/startup/OtherImportaintStuff.h"
+
+#include "src/platform/DataTables.h"
+#include "src/platform/FailureHandling.h"
+
+namespace tw {
+
+namespace {
+
+struct FixedEntry {
+    const char *name;
+    const char *caption;
+    const char *voice; // empty: no voice
+    bool enabled;
+    bool visible;
+};
+
+// The menu shows About, Help, a blank line, the three windows, a blank line and Quit; the rest
+// is spoken only. The blank entries keep unique names because the platform refuses duplicates.
+constexpr FixedEntry LeadingEntries[] = {
+    {"About", "About Tumblewick", "About [Tumblewick]", true, true},
+    {"Help", "Tumblewick Help", "[I need] Help", true, true},
+    {"space", " ", "", false, true},
+    {"Settings", "Tumblewick &Options...", "(Options [Window] |Tumblewick Options|Settings)", true,
+     true},
+    {"Contacts", "Edit &Address Book...", "(Contacts [Window])", true, true},
+    {"AppsWindow", "Edit &Applications...", "(Applications|Apps [Window])", true, true},
+    {"Yes", "Yes", "(Yes|Yup)", true, false},
+    {"No", "No", "(No|Nope)", true, false},
+    {"Cancel", "Cancel", "Cancel", true, false},
+    {"Close", "Close", "Close [Window]", true, false},
+    {"space1", " ", "", false, false},
+    {"RunCmd", "Run...", "(Run|Run Command)", true, false},
+    {"Clip", "&Read Clipboard", "Read [the] Clipboard", true, false},
+    {"ShutDown", "Shut &Down Windows...", "Shut Down Windows", true, false},
+    {"space2", " ", "", false, false},
+    {"Address Book", "&Address Book", "(Address Book|Database|Addresses)", true, false},
+    {"PlayWave", "Play Wave File", "(Play wave file|Play sound|Play sound file|Sing)", true, false},
+    {"space3", " ", "", false, false},
+    {"TellJoke", "Tell a Joke", "(Tell [a] Joke|Joke)", true, false},
+    {"Advanced", "Advanced Character Properties...",
+     "([Show] Advanced Character Properties|[Show] Agent Properties)", true, false},
+    {"Repeat", "Repeat Last Phrase", "[Agent] Repeat", true, false},
+    {"ThanksA", "Thank You", "(Thanks|Thank you)", true, false},
+    {"Stop", "STOP", "(Stop|Halt|Shut up)", true, false},
+    {"InfoA", "Character Information", "Character Information", true, false},
+    {"Animate", "Animate Agent", "Animate [agent]", true, false},
+};
+
+constexpr FixedEntry TrailingEntries[] = {
+    {"space5y34543956", " ", "", false, true},
+    {"Quit", "&Quit Tumblewick", "Quit Tumblewick", true, true},
+};
+
+void add(const CommandsRef &commands, const FixedEntry &entry) {
+    commands.add(QString::fromLatin1(entry.name), QString::fromLatin1(entry.caption),
+                 QString::fromLatin1(entry.voice), entry.enabled, entry.visible);
+}
+
+// One voice-only entry per application, in the table's order; the walk leaves the shared cursor
+// after its last row.
+void addApplicationEntries(SystemContext &context, const CommandsRef &commands) {
+    BoundCursor &applications = context.state.applicationsCursor();
+    if (applications.recordCount() == 0)
+        return;
+    applications.moveFirst();
+    while (!applications.eof()) {
+        const QString name = applications.fieldValue(DataTables::ApplicationName);
+        commands.add(name, name, applications.fieldValue(DataTables::Voice), true, false);
+        applications.moveNext();
+    }
+}
+
+} // namespace
+
+void BuildMainCommands(SystemContext &context) {
+    SharedState &state = context.state;
+    state.setMainCharacter(context.agent.item(CharacterId::Main));
+    state.setHelperCharacter(context.agent.item(CharacterId::Helper));
+
+    const CommandsRef commands = state.mainCharacter().commands();
+    commands.setCaption(QStringLiteral("Tumblewick"));
+    commands.setVoice(QStringLiteral("Tumblewick"));
+    commands.setVisible(true);
+
+    // The fixed entries are not guarded: a failure here passes to the caller.
+    for (const FixedEntry &entry : LeadingEntries)
+        add(commands, entry);
+
+    const auto failure = guarded([&] {
+        addApplicationEntries(context, commands);
+        for (const FixedEntry &entry : TrailingEntries)
+            add(commands, entry);
+    });
+    // The list stays as far as it got; only a refused entry is worth telling the user about.
+    if (failure && failure->number() == FailureNumber::CommandRejected) {
+        context.desktop.messageBox(QString::fromStdString(failure->description()));
+        context.windows.showApplications();
+    }
+}
+
+} // namespace tw

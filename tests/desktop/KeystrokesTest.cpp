@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keystrokes sent through XTest to windows of this test on its own Xvfb display.
+#include "host/desktop/LinuxDesktop.h"
+
+#include "src/platform/Failure.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace tw {
+namespace {
+
+class Keystrokes : public testing::Test {
+protected:
+    // Xvfb on a free display it picks itself, then an application on it.
+    static void SetUpTestSuite() {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return;
+        const std::string fd = std::to_string(ends[1]);
+        const char *argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "800x600x24", "-nolisten",  "tcp",      nullptr};
+        if (posix_spawnp(&s_xvfb, argv[0], nullptr, nullptr, const_cast<char **>(argv), environ) !=
+            0)
+            s_xvfb = -1;
+        ::close(ends[1]);
+        std::string display;
+        while (s_xvfb > 0 && display.find('\n') == std::string::npos) {
+            pollfd wanted{ends[0], POLLIN, 0};
+            char buffer[16];
+            if (::poll(&wanted, 1, 10000) != 1)
+                break;
+            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            display.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(ends[0]);
+        if (display.find('\n') == std::string::npos)
+            return;
+        qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(display).trimmed());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        static int argc = 1;
+        static char name[] = "desktop_keystroke_tests";
+        static char *args[] = {name, nullptr};
+        s_app = new QApplication(argc, args);
+    }
+
+    static void TearDownTestSuite() {
+        delete s_app;
+        s_app = nullptr;
+        if (s_xvfb > 0) {
+            ::kill(s_xvfb, SIGTERM);
+            int status = 0;
+            while (::waitpid(s_xvfb, &status, 0) < 0 && errno == EINTR) {
+            }
+            s_xvfb = -1;
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_GT(s_xvfb, 0) << "Xvfb did not start";
+        ASSERT_NE(s_app, nullptr) << "Xvfb gave no display";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    }
+
+    // Shows the window and waits until it has the keyboard focus.
+    static void focus(QWidget *window) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    static inline pid_t s_xvfb = -1;
+    static inline QApplication *s_app = nullptr;
+};
+
+TEST_F(Keystrokes, TypeIntoTheFocusedWindow) {
+    LinuxDesktop desktop;
+    QLineEdit edit;
+    focus(&edit);
+    const struct {
+        const char *keys;
+        const char *typed;
+    } cases[] = {
+        {"y", "y"},
+        {"n", "n"},
+        {"Hello{LEFT 5}+x{END} +(ab)", "XHello AB"},
+        {"+ab", "Ab"}, // Shift is let go after its key
+        {"Y!{{}{}}{+}{^}{%}{~}{(}{)}[]", "Y!{}+^%~()[]"},
+        {"ab{BACKSPACE}c{HOME}{DELETE}", "c"},
+        {"abc^a{DEL}z", "z"},
+        {"\u00e9\u20ac\u00e9x", "\u00e9\u20ac\u00e9x"}, // no key carries these on a US layout
+    };
+    for (const auto &c : cases) {
+        edit.clear();
+        desktop.sendKeys(QString::fromUtf8(c.keys));
+        const QString expected = QString::fromUtf8(c.typed);
+        const QDeadlineTimer deadline(5000);
+        while (edit.text() != expected && !deadline.hasExpired())
+            QTest::qWait(10);
+        EXPECT_EQ(edit.text(), expected) << c.keys;
+    }
+}
+
+// Records the keys a window gets, with the modifiers held.
+class KeyRecorder : public QWidget {
+public:
+    QList<QKeyCombination> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys << event->keyCombination(); }
+};
+
+TEST_F(Keystrokes, NamedKeysArriveWithTheirModifiers) {
+    LinuxDesktop desktop;
+    KeyRecorder window;
+    window.setFocusPolicy(Qt::StrongFocus);
+    focus(&window);
+    desktop.sendKeys(QStringLiteral("%{F4}^+{END}{ESCAPE}"));
+    const QList<QKeyCombination> expected{
+        QKeyCombination(Qt::AltModifier, Qt::Key_Alt),
+        QKeyCombination(Qt::AltModifier, Qt::Key_F4),
+        QKeyCombination(Qt::ControlModifier, Qt::Key_Control),
+        QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Shift),
+        QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_End),
+        QKeyCombination(Qt::NoModifier, Qt::Key_Escape),
+    };
+    const QDeadlineTimer deadline(5000);
+    while (window.keys.size() < expected.size() && !deadline.hasExpired())
+        QTest::qWait(10);
+    EXPECT_EQ(window.keys, expected);
+}
+
+TEST_F(Keystrokes, EscapeClosesTheActiveDialog) {
+    LinuxDesktop desktop;
+    QDialog dialog;
+    focus(&dialog);
+    desktop.sendKeys(QStringLiteral("{ESCAPE}"));
+    const QDeadlineTimer deadline(5000);
+    while (dialog.isVisible() && !deadline.hasExpired())
+        QTest::qWait(10);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(Keystrokes, MalformedKeystrokesRaiseBeforeAnyKeyIsSent) {
+    LinuxDesktop desktop;
+    QLineEdit edit;
+    focus(&edit);
+    EXPECT_THROW(desktop.sendKeys(QStringLiteral("abc{NOSUCHKEY}")), Failure);
+    QTest::qWait(100);
+    EXPECT_EQ(edit.text(), QString());
+}
+
+} // namespace
+} // namespace tw

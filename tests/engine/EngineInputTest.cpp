@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The user's input through the view, the pop-up menu, and the events that follow.
+#include "tests/engine/EngineHarness.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::test;
+using ::testing::ElementsAre;
+using Status = EngineRequest::Status;
+using Kind = AgentEngine::MenuItem::Kind;
+
+namespace {
+
+struct Shown {
+    Shown() {
+        a = h.load("AgentA", makeCharacter());
+        a->show();
+        h.advance(1000);
+        h.observer.events.clear();
+    }
+    EngineHarness h;
+    std::shared_ptr<EngineCharacter> a;
+};
+
+TEST(EngineInput, DoubleClickAndDragReachTheSystemAndEndIdling) {
+    Shown s;
+    s.h.advance(s.h.timing.idleRoundMs + 50);
+    s.h.engine->dblClick("AgentA", 1, 0, 40, 60);
+    s.h.engine->dragStart("AgentA", 1, 0, 40, 60);
+    s.h.engine->dragMove("AgentA", 200, 300);
+    const auto moved = s.a->moveTo(0, 0);
+    s.h.settle();
+    s.h.engine->dragMove("AgentA", 210, 320);
+    s.h.engine->dragEnd("AgentA", 1, 0, 250, 380);
+    EXPECT_THAT(s.h.observer.events, ElementsAre("IdleStart AgentA", "IdleComplete AgentA",
+                                                 "DblClick AgentA 1 40,60", "DragComplete AgentA"));
+    EXPECT_EQ(s.a->left(), 210);
+    EXPECT_EQ(s.a->top(), 320);
+    EXPECT_EQ(moved->status(), Status::Failed) << "a character the user holds does not move";
+    EXPECT_EQ(moved->number(), EngineNumber::MoveWhileDragging);
+    s.h.engine->dblClick("Nobody", 1, 0, 0, 0); // ignored
+}
+
+TEST(EngineInput, ThePopupMenuListsTheVisibleCommandsAndChoosingOneRaisesCommand) {
+    Shown s;
+    EngineCommands &commands = s.a->commands();
+    commands.add("About", "About Tumblewick", "About [Tumblewick]", true, true);
+    commands.add("space", " ", "", false, true);
+    commands.add("Yes", "Yes", "(Yes|Yup)", true, false);
+    commands.add("Quiet", "", "Quiet", true, true);
+
+    const std::vector<AgentEngine::MenuItem> menu = s.h.engine->popupMenu("AgentA");
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[0].kind, Kind::Hide);
+    EXPECT_EQ(menu[1].kind, Kind::Separator);
+    EXPECT_EQ(menu[2].caption, "About Tumblewick");
+    EXPECT_EQ(menu[3].caption, " ");
+    EXPECT_FALSE(menu[3].enabled);
+
+    s.h.engine->chooseCommand("AgentA", "About");
+    s.h.engine->chooseCommand("AgentA", "Yes");   // spoken: not in the menu, still a command
+    s.h.engine->chooseCommand("AgentA", "space"); // disabled
+    s.h.engine->chooseCommand("AgentA", "Nothing");
+    EXPECT_THAT(s.h.observer.events, ElementsAre("Command AgentA About", "Command AgentA Yes"));
+
+    commands.setVisible(false);
+    EXPECT_EQ(s.h.engine->popupMenu("AgentA").size(), 1u);
+}
+
+TEST(EngineInput, HidingFromTheMenuDropsTheQueueAndSaysSo) {
+    Shown s;
+    const auto looping = s.a->play("Idle3_1");
+    const auto queued = s.a->speak("Not now");
+    s.h.advance(500);
+    s.h.engine->hideFromMenu("AgentA");
+    s.h.advance(1000);
+    EXPECT_EQ(looping->status(), Status::Interrupted);
+    EXPECT_EQ(queued->number(), EngineNumber::InterruptedByHiding);
+    EXPECT_FALSE(s.a->isVisible());
+    EXPECT_THAT(s.h.observer.events, ElementsAre("Hide AgentA 7"));
+    EXPECT_EQ(s.h.observer.frames.back(), "AgentA Hide 1");
+}
+
+// The system's handlers call the engine back; events never arrive inside those calls.
+TEST(EngineInput, HandlersMayCallTheEngineAndEventsWaitForRunDue) {
+    EngineHarness h;
+    auto b = h.load("AgentB", makeCharacter());
+    int nested = 0;
+    h.observer.onEvent = [&](const std::string &event) {
+        if (event == "Show AgentB 4") {
+            const std::size_t before = h.observer.events.size();
+            h.engine->item("AgentB")->hide(); // as the Show handler does without commands
+            nested += h.observer.events.size() != before ? 1 : 0;
+        }
+    };
+    b->show();
+    h.advance(5000);
+    EXPECT_EQ(nested, 0);
+    EXPECT_THAT(h.observer.events, ElementsAre("Show AgentB 4", "Hide AgentB 3"));
+    EXPECT_FALSE(b->isVisible());
+
+    h.observer.onEvent = {};
+    b->show();
+    h.advance(1000 + h.timing.idleRoundMs);
+    ASSERT_TRUE(b->isIdling());
+    h.observer.events.clear();
+    b->stop(); // ends idling, but the event comes from runDue
+    EXPECT_TRUE(h.observer.events.empty());
+    h.settle();
+    EXPECT_THAT(h.observer.events, ElementsAre("IdleComplete AgentB"));
+}
+
+TEST(EngineInput, ShutdownAndPropertyChangesAreRelayed) {
+    EngineHarness h;
+    h.engine->agentPropertyChange();
+    h.engine->shutdown();
+    EXPECT_THAT(h.observer.events, ElementsAre("AgentPropertyChange", "Shutdown"));
+}
+
+TEST(EngineInput, TheSchedulerIsToldWhenWorkFallsDue) {
+    EngineHarness h;
+    auto a = h.load("AgentA", makeCharacter());
+    h.scheduler.wakes.clear();
+    a->show();
+    ASSERT_FALSE(h.scheduler.wakes.empty());
+    EXPECT_EQ(h.scheduler.wakes.back(), h.clock.time);
+    h.engine->runDue(h.clock.time);
+    EXPECT_EQ(h.scheduler.wakes.back(), h.clock.time + 100) << "the first frame's end";
+    h.advance(10'000);
+    h.engine->item("AgentA")->setIdleOn(false);
+    h.advance(1000);
+    EXPECT_FALSE(h.engine->nextDeadline()) << "nothing to do while resting without idling";
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Animation playback: branches, exit branches, return animations, sounds, idling.
+#include "tests/engine/EngineHarness.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::test;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using Status = EngineRequest::Status;
+
+namespace {
+
+// Frame 0 jumps to 2 with 30 %, to 3 with 50 %, else goes on to 1.
+Animation branchy() {
+    return animation("Branchy", {frame(10, {{2, 30}, {3, 50}}), frame(10), frame(10), frame(10)});
+}
+
+struct Fixture {
+    Fixture(CharacterDefinition d = makeCharacter()) {
+        a = h.load("AgentA", std::move(d));
+        a->show();
+        h.advance(1000);
+        h.observer.frames.clear();
+        h.takeTranscript();
+    }
+    // The frames shown since the last call, as "Animation index".
+    std::vector<std::string> frames() {
+        std::vector<std::string> out;
+        for (const std::string &f : h.observer.frames)
+            out.push_back(f.substr(std::string("AgentA ").size()));
+        h.observer.frames.clear();
+        return out;
+    }
+    EngineHarness h;
+    std::shared_ptr<EngineCharacter> a;
+};
+
+TEST(EnginePlayback, BranchesFollowTheRandomDraw) {
+    struct Case {
+        int roll;
+        std::vector<std::string> frames;
+    };
+    const std::vector<Case> cases = {
+        {0, {"Branchy 0", "Branchy 2", "Branchy 3"}},
+        {29, {"Branchy 0", "Branchy 2", "Branchy 3"}},
+        {30, {"Branchy 0", "Branchy 3"}},
+        {79, {"Branchy 0", "Branchy 3"}},
+        {80, {"Branchy 0", "Branchy 1", "Branchy 2", "Branchy 3"}},
+    };
+    CharacterDefinition d = makeCharacter();
+    d.animations.push_back(branchy());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.roll);
+        Fixture f(d);
+        f.h.random.draws = {c.roll};
+        f.a->play("Branchy");
+        f.h.advance(1000);
+        EXPECT_EQ(f.frames(), c.frames);
+    }
+}
+
+TEST(EnginePlayback, SeededBranchesKeepTheirProbabilities) {
+    CharacterDefinition d = makeCharacter();
+    d.animations.push_back(branchy());
+    Fixture f(d);
+    f.a->setIdleOn(false);
+    std::map<std::string, int> second; // the frame after frame 0
+    constexpr int Plays = 2000;
+    for (int i = 0; i < Plays; ++i) {
+        f.a->play("Branchy");
+        f.h.advance(500);
+        const std::vector<std::string> shown = f.frames();
+        ASSERT_GE(shown.size(), 2u);
+        ++second[shown[1]];
+    }
+    EXPECT_NEAR(second["Branchy 2"], Plays * 30 / 100, Plays / 25);
+    EXPECT_NEAR(second["Branchy 3"], Plays * 50 / 100, Plays / 25);
+    EXPECT_NEAR(second["Branchy 1"], Plays * 20 / 100, Plays / 25);
+}
+
+TEST(EnginePlayback, AStoppedAnimationTakesItsExitBranchesBeforeTheNextPlays) {
+    Fixture f;
+    const auto looping = f.a->play("Processing");
+    f.h.advance(1050); // 0, then 1 2 1 2 ...
+    EXPECT_EQ(f.a->currentAnimation(), "Processing");
+    f.frames();
+    f.a->stop();
+    f.a->play("Wave");
+    f.h.advance(2000);
+    EXPECT_EQ(looping->status(), Status::Interrupted);
+    EXPECT_THAT(f.frames(), ElementsAre("Processing 3", "Wave 0", "Wave 1"));
+}
+
+TEST(EnginePlayback, AnAnimationWithExitBranchesHurriesWhenTheNextRequestWaits) {
+    Fixture f;
+    const auto looping = f.a->play("Processing");
+    f.h.advance(3000);
+    EXPECT_EQ(looping->status(), Status::Running) << "loops while nothing else is asked for";
+    f.frames();
+    const auto waved = f.a->play("Wave");
+    f.h.advance(2000);
+    EXPECT_EQ(looping->status(), Status::Done);
+    EXPECT_EQ(waved->status(), Status::Done);
+    EXPECT_THAT(f.frames(), ElementsAre("Processing 3", "Wave 0", "Wave 1"));
+}
+
+TEST(EnginePlayback, ALoopWithoutExitBranchesHoldsTheQueueUntilStop) {
+    Fixture f;
+    f.a->play("Idle3_1");
+    const auto waved = f.a->play("Wave");
+    f.h.advance(30'000);
+    EXPECT_EQ(waved->status(), Status::Pending);
+    f.a->stop();
+    f.h.advance(1000);
+    EXPECT_EQ(waved->status(), Status::Interrupted);
+}
+
+TEST(EnginePlayback, TheReturnAnimationPlaysBeforeTheNextAnimation) {
+    Fixture f;
+    f.a->play("Explain");
+    f.a->play("Wave");
+    f.h.advance(3000);
+    EXPECT_THAT(f.frames(), ElementsAre("Explain 0", "Explain 1", "Explain 2", "ExplainReturn 0",
+                                        "ExplainReturn 1", "Wave 0", "Wave 1"));
+    // Asking for the return animation itself plays it once.
+    f.a->play("Explain");
+    f.a->play("ExplainReturn");
+    f.h.advance(3000);
+    EXPECT_THAT(f.frames(), ElementsAre("Explain 0", "Explain 1", "Explain 2", "ExplainReturn 0",
+                                        "ExplainReturn 1"));
+}
+
+TEST(EnginePlayback, FrameSoundsPlayAndTheRequestWaitsForThem) {
+    Fixture f;
+    f.h.sounds.lines.clear();
+    const auto greeted = f.a->play("Greet");
+    f.h.advance(650);
+    EXPECT_EQ(greeted->status(), Status::Running) << "the 700 ms sound is still playing";
+    f.h.advance(100);
+    EXPECT_EQ(greeted->status(), Status::Done);
+    EXPECT_THAT(f.h.sounds.lines, ElementsAre("AgentA sound 0"));
+}
+
+TEST(EnginePlayback, BrokenAnimationsEndInsteadOfHanging) {
+    CharacterDefinition d = makeCharacter();
+    // Frames that take no time and jump to each other for ever.
+    d.animations.push_back(animation("Spin", {frame(0, {{1, 100}}), frame(0, {{0, 100}})}));
+    // Exit frames that point at each other.
+    d.animations.push_back(animation("Trap", {frame(10, {{1, 100}}, 1), frame(10, {{0, 100}}, 0)},
+                                     AnimationTransition::ExitBranches));
+    // A Showing animation that loops, and branch targets out of range.
+    d.animations.push_back(animation("Forever", {frame(10), frame(10, {{0, 100}})}));
+    d.animations.push_back(animation("Wild", {frame(10, {{40, 100}}, 99), frame(-5)}));
+    d.states["Showing"] = {"FOREVER"};
+    Fixture f(d);
+    f.h.advance(20'000);
+    EXPECT_EQ(f.h.engine->transcriptLines().back(), "AgentA Show -> done")
+        << "the looping Showing animation gave up";
+
+    const auto spun = f.a->play("Spin");
+    f.h.advance(100);
+    EXPECT_EQ(spun->status(), Status::Done);
+    const auto trapped = f.a->play("Trap");
+    f.h.advance(1000);
+    f.a->stop();
+    const auto wild = f.a->play("Wild");
+    f.h.advance(5000);
+    EXPECT_EQ(trapped->status(), Status::Interrupted);
+    EXPECT_EQ(wild->status(), Status::Done);
+}
+
+TEST(EnginePlayback, IdlingGoesThroughTheLevelsUntilSomethingHappens) {
+    Fixture f;
+    EXPECT_FALSE(f.a->isIdling());
+    f.h.advance(f.h.timing.idleRoundMs + 50);
+    EXPECT_EQ(f.h.observer.events.back(), "IdleStart AgentA");
+    EXPECT_EQ(f.a->idleLevel(), 1);
+
+    std::vector<std::string> played;
+    for (int i = 0; i < 40; ++i) {
+        f.h.advance(1000);
+        for (const std::string &frameLine : f.frames()) {
+            const std::string name = frameLine.substr(0, frameLine.find(' '));
+            if (played.empty() || played.back() != name)
+                played.push_back(name);
+        }
+    }
+    EXPECT_THAT(played, ElementsAre("Blink", "Idle2_1", "Idle3_1"));
+    EXPECT_EQ(f.a->idleLevel(), 3);
+    EXPECT_EQ(f.h.observer.matching("IdleStart").size(), 1u);
+
+    const auto waved = f.a->play("Wave");
+    f.h.advance(1000);
+    EXPECT_EQ(f.h.observer.events.back(), "IdleComplete AgentA");
+    EXPECT_FALSE(f.a->isIdling());
+    EXPECT_EQ(waved->status(), Status::Done);
+    EXPECT_EQ(f.a->currentAnimation(), "Wave");
+}
+
+TEST(EnginePlayback, NoIdlingWhenTurnedOffOrHidden) {
+    for (const bool hidden : {false, true}) {
+        Fixture f;
+        if (hidden)
+            f.a->hide();
+        else
+            f.a->setIdleOn(false);
+        f.h.advance(60'000);
+        EXPECT_TRUE(f.h.observer.matching("IdleStart").empty());
+    }
+}
+
+TEST(EnginePlayback, TurningIdleOffEndsIdlingAndKeepsTheAnimation) {
+    Fixture f;
+    f.h.advance(f.h.timing.idleRoundMs + 50);
+    ASSERT_TRUE(f.a->isIdling());
+    f.a->setIdleOn(false);
+    f.h.settle();
+    EXPECT_EQ(f.h.observer.events.back(), "IdleComplete AgentA");
+    EXPECT_EQ(f.a->currentAnimation(), "Blink");
+}
+
+TEST(EnginePlayback, GestureAtPointsTheCharactersOwnWay) {
+    struct Case {
+        int x;
+        int y;
+        std::string animation;
+    };
+    // The character stands at (0, 0), 128 by 160: its centre is (64, 80).
+    const std::vector<Case> cases = {
+        {500, 80, "GestureLeft"},
+        {-300, 90, "GestureRight"},
+        {64, 900, "GestureDown"},
+        {70, -400, "GestureUp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animation);
+        Fixture f;
+        const auto gestured = f.a->gestureAt(c.x, c.y);
+        f.h.advance(1000);
+        EXPECT_EQ(gestured->status(), Status::Done);
+        EXPECT_THAT(f.frames(), ElementsAre(c.animation + " 0", c.animation + " 1"));
+    }
+}
+
+TEST(EnginePlayback, SpeechInputInterruptsTheQueueWithItsStates) {
+    struct Case {
+        bool hearing;
+        std::int32_t number;
+        std::string animation;
+    };
+    for (const Case &c : {Case{false, EngineNumber::StoppedByListeningKey, "Alert"},
+                          Case{true, EngineNumber::StoppedBySpokenInput, "Hearing1"}}) {
+        SCOPED_TRACE(c.animation);
+        Fixture f;
+        const auto looping = f.a->play("Idle3_1");
+        const auto queued = f.a->speak("Later");
+        f.h.advance(500);
+        if (c.hearing)
+            f.h.engine->hearingStarted("AgentA");
+        else
+            f.h.engine->listeningStarted("AgentA");
+        f.h.advance(1000);
+        EXPECT_EQ(looping->number(), c.number);
+        EXPECT_EQ(queued->status(), Status::Interrupted);
+        EXPECT_EQ(f.h.engine->transcriptLines().back(), "AgentA Play " + c.animation + " -> done");
+    }
+}
+
+TEST(EnginePlayback, MoveToWalksWithTheMovingAnimationOfItsDirection) {
+    struct Case {
+        int x;
+        int y;
+        int speed;
+        std::string animation; // the character's own direction: screen right is its left
+        Millis slideMs;
+    };
+    const std::vector<Case> cases = {
+        {300, 100, -1, "MoveLeft", 400}, // 200 px at the default 500 px/s
+        {-100, 120, -1, "MoveRight", 400},
+        {110, 400, 500, "MoveDown", 300}, // 300 px at 1000 px/s
+        {100, -50, 2000, "MoveUp", 600},  // 150 px at 250 px/s
+        {500, 500, 0, "", 0},             // speed 0 jumps
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.animation);
+        Fixture f;
+        f.a->moveTo(100, 100, 0);
+        f.h.advance(10);
+        f.frames();
+        const int before = f.h.observer.positionChanges["AgentA"];
+        const auto moved = f.a->moveTo(c.x, c.y, c.speed);
+        f.h.advance(c.animation.empty() ? 0 : 200 + c.slideMs - 1);
+        EXPECT_EQ(moved->status(), c.animation.empty() ? Status::Done : Status::Running);
+        f.h.advance(1);
+        EXPECT_EQ(moved->status(), Status::Done);
+        EXPECT_EQ(f.a->left(), c.x);
+        EXPECT_EQ(f.a->top(), c.y);
+        const int steps = f.h.observer.positionChanges["AgentA"] - before;
+        if (c.animation.empty()) {
+            EXPECT_TRUE(f.frames().empty());
+            EXPECT_EQ(steps, 1);
+        } else {
+            EXPECT_THAT(f.frames(), ElementsAre(c.animation + " 0", c.animation + " 1"));
+            EXPECT_EQ(steps, c.slideMs / f.h.timing.moveStepMs) << "slides in steps";
+        }
+    }
+}
+
+} // namespace
