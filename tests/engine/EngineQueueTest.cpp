@@ -287,11 +287,13 @@ TEST(EngineQueue, SizeZeroHidesTheCharacterAndTheOldSizeBringsItBackUnchanged) {
     EXPECT_EQ(a->width(), 0);
     EXPECT_EQ(a->height(), 0);
     EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(a->isDrawn());
     a->setWidth(width);
     a->setHeight(height);
     h.settle();
     EXPECT_EQ(a->width(), 128);
     EXPECT_EQ(a->height(), 160);
+    EXPECT_TRUE(a->isDrawn());
     EXPECT_EQ(a->currentAnimation(), animation);
     EXPECT_EQ(a->currentFrameIndex(), frameIndex);
     EXPECT_EQ(h.observer.sizeChanges["AgentA"], 4);

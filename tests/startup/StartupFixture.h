@@ -24,12 +24,15 @@
 
 namespace tw::test {
 
-// Records each window shown: "Window frmOptions", "Window frmApps".
+// Records each window shown: "Window frmOptions", "Window frmApps", ...
 class RecordingWindows : public WindowOpener {
 public:
     explicit RecordingWindows(Transcript &transcript) : m_transcript(transcript) {}
     void showOptions() override { m_transcript.add(QStringLiteral("Window frmOptions")); }
     void showApplications() override { m_transcript.add(QStringLiteral("Window frmApps")); }
+    void showContacts() override { m_transcript.add(QStringLiteral("Window frmContacts")); }
+    void showAnimate() override { m_transcript.add(QStringLiteral("Window frmAnimate")); }
+    void showAbout() override { m_transcript.add(QStringLiteral("Window frmAbout")); }
 
 private:
     Transcript &m_transcript;

@@ -92,6 +92,8 @@ public:
 
     // State for the view and the bus.
     bool isLoaded() const { return m_engine != nullptr; }
+    // Whether the view has anything to draw: shown, and not shrunk to nothing.
+    bool isDrawn() const { return m_visible && m_width > 0 && m_height > 0; }
     const std::string &path() const { return m_path; }
     const CharacterDefinition &definition() const { return m_definition; }
     // The frame on screen, or null before anything was shown.

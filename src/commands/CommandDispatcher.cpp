@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "src/commands/CommandDispatcher.h"
+
+#include "src/commands/ApplicationLaunch.h"
+#include "src/commands/ContactReadOut.h"
+#include "src/commands/DesktopCommands.h"
+#include "src/commands/NoteReader.h"
+#include "src/commands/ThankYouAndJoke.h"
+#include "src/commands/frmPrompt.h"
+#include "src/platform/App.h"
+#include "src/platform/FailureHandling.h"
+#include "src/platform/PlayQuietly.h"
+#include "src/startup/OtherImportaintStuff.h"
+#include "src/startup/SetUpAgentBCmds.h"
+
+#include <array>
+
+namespace tw {
+
+namespace {
+
+// Whether a row's action ends the command or lets the name lookups follow.
+enum class Then { Ends, Continues };
+
+// What one command's actions work on.
+struct Command {
+    SystemContext &context;
+    CommandDispatcher &dispatcher;
+    const CharacterRef &main;
+    const CharacterRef &helper;
+};
+
+using Action = Then (*)(Command &);
+
+struct Row {
+    QLatin1StringView name;
+    Action action;
+};
+
+template <typename Step> void step(Step &&fn) {
+    ignoreFailure(std::forward<Step>(fn));
+}
+
+Then sendKeys(Command &c, const QString &keys) {
+    step([&] { c.context.desktop.sendKeys(keys); });
+    return Then::Ends;
+}
+
+Then quit(Command &c) {
+    const QString question = QStringLiteral("Are you sure you want to quit Tumblewick?");
+    PlayQuietly(c.main, QStringLiteral("Think"));
+    step([&] { c.main.speak(question); });
+    // A box that cannot be shown counts as No.
+    MessageAnswer answer = MessageAnswer::No;
+    step([&] {
+        answer = c.context.desktop.messageBox(question, MessageButtons::YesNo,
+                                              MessageIcon::Question,
+                                              QStringLiteral("Tumblewick - Quit"));
+    });
+    if (answer == MessageAnswer::Yes)
+        c.context.desktop.endSystem();
+    return Then::Ends;
+}
+
+// The names are compared exactly, in this order; the first equal one runs.
+const std::array<Row, 26> DispatchTable{{
+    {QLatin1StringView("Help"),
+     [](Command &c) {
+         // The document opener gets the help file's path as one argument: no command line is
+         // made of it, so no shell ever reads the path.
+         step([&] { c.context.desktop.openDocument(App::filePath(QStringLiteral("Help.chm"))); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("ChangeBook"),
+     [](Command &c) {
+         step([&] { c.context.windows.showContacts(); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("Animate"),
+     [](Command &c) {
+         step([&] { c.context.windows.showAnimate(); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("InfoA"),
+     [](Command &c) {
+         QString description;
+         step([&] { description = c.main.description(); });
+         step([&] { c.main.speak(description); });
+         step([&] { c.context.desktop.messageBox(description); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("AppsWindow"),
+     [](Command &c) {
+         step([&] { c.context.windows.showApplications(); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("Address Book"),
+     [](Command &c) {
+         step([&] { BuildHelperCommands(c.context); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("About"),
+     [](Command &c) {
+         step([&] { c.context.windows.showAbout(); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("Contacts"),
+     [](Command &c) {
+         step([&] { c.context.windows.showContacts(); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("Settings"),
+     [](Command &c) {
+         step([&] { c.context.windows.showOptions(); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("ShowPrompt"),
+     [](Command &c) {
+         step([&] { c.dispatcher.showPrompt(); });
+         return Then::Ends;
+     }},
+    {QLatin1StringView("Advanced"),
+     [](Command &c) {
+         step([&] { c.context.agent.setPropertySheetVisible(true); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("Yes"), [](Command &c) { return sendKeys(c, QStringLiteral("y")); }},
+    {QLatin1StringView("No"), [](Command &c) { return sendKeys(c, QStringLiteral("n")); }},
+    {QLatin1StringView("Cancel"),
+     [](Command &c) { return sendKeys(c, QStringLiteral("{ESCAPE}")); }},
+    {QLatin1StringView("Close"), [](Command &c) { return sendKeys(c, QStringLiteral("%{F4}")); }},
+    {QLatin1StringView("Repeat"),
+     [](Command &c) {
+         step([&] { c.main.speak(QStringLiteral("\\lst\\")); });
+         return Then::Ends;
+     }},
+    {QLatin1StringView("RunCmd"),
+     [](Command &c) {
+         step([&] { ShowRunDialog(c.context, nullptr, QString(), QString()); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("RemindersW"),
+     [](Command &c) {
+         step([&] { c.context.desktop.messageBox(QStringLiteral("Feature Missing")); });
+         return Then::Ends;
+     }},
+    {QLatin1StringView("ShutDown"),
+     [](Command &c) {
+         ConfirmShutDown(c.context);
+         return Then::Continues;
+     }},
+    {QLatin1StringView("Clip"),
+     [](Command &c) { return ReadClipboardAloud(c.context, c.main) ? Then::Ends : Then::Continues; }},
+    {QLatin1StringView("AgentAShow"),
+     [](Command &c) {
+         step([&] { c.helper.show(); });
+         return Then::Ends;
+     }},
+    {QLatin1StringView("ThanksA"),
+     [](Command &c) {
+         ThankUser(c.context, c.main, c.helper);
+         return Then::Ends;
+     }},
+    {QLatin1StringView("PlayWave"),
+     [](Command &c) {
+         return PlayWaveFile(c.context, c.main, c.helper) ? Then::Continues : Then::Ends;
+     }},
+    {QLatin1StringView("Stop"),
+     [](Command &c) {
+         step([&] { c.main.stop(); });
+         step([&] { c.helper.stop(); });
+         return Then::Continues;
+     }},
+    {QLatin1StringView("TellJoke"),
+     [](Command &c) {
+         TellChickenJoke(c.main, c.helper);
+         return Then::Ends;
+     }},
+    {QLatin1StringView("Quit"), quit},
+}};
+
+} // namespace
+
+CommandDispatcher::CommandDispatcher(SystemContext &context) : m_context(context) {}
+
+CommandDispatcher::~CommandDispatcher() = default;
+
+void CommandDispatcher::DispatchCommand(const QString &name) {
+    // A character that is not loaded leaves its reference empty; every use of it then fails and
+    // is skipped.
+    CharacterRef main;
+    CharacterRef helper;
+    step([&] { main = m_context.agent.item(CharacterId::Main); });
+    step([&] { helper = m_context.agent.item(CharacterId::Helper); });
+    m_noteFile.close();
+
+    Command command{m_context, *this, main, helper};
+    for (const Row &row : DispatchTable) {
+        if (name == row.name) {
+            if (row.action(command) == Then::Ends)
+                return;
+            break;
+        }
+    }
+    runLookups(name, main, helper);
+}
+
+void CommandDispatcher::runLookups(const QString &name, const CharacterRef &main,
+                                   const CharacterRef &helper) {
+    if (LaunchApplication(m_context, name, main))
+        return;
+    if (ReadOutContact(m_context, name, helper))
+        return;
+    ReadOutNote(m_noteFile, name, main, helper, m_prompt.get());
+}
+
+void CommandDispatcher::showPrompt() {
+    if (!m_prompt)
+        m_prompt = std::make_unique<frmPrompt>();
+    m_prompt->show();
+    m_prompt->raise();
+}
+
+} // namespace tw

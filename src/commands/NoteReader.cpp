@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "src/commands/NoteReader.h"
+
+#include "src/commands/frmPrompt.h"
+#include "src/platform/App.h"
+#include "src/platform/FailureHandling.h"
+#include "src/platform/PlayQuietly.h"
+
+namespace tw {
+
+namespace {
+
+const QString NoteEndLine = QStringLiteral("\u00B6");
+const QString NotePrefix = QStringLiteral("NOTE");
+
+// The title line that names the note, or nothing when the file ends first.
+std::optional<QString> findTitle(NoteFile &file, const QString &name) {
+    const QString wanted = name.toUpper();
+    // "NOTE" + any line, upper-cased, starts with "NOTE": no other name can match a line.
+    if (!wanted.startsWith(NotePrefix))
+        return std::nullopt;
+    while (const auto line = file.readLine()) {
+        if (wanted == NotePrefix + line->toUpper())
+            return line;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool passesNoteNameTest(const QString &name) {
+    return name.indexOf(QLatin1String("OTE")) >= 1;
+}
+
+bool ReadOutNote(NoteFile &file, const QString &name, const CharacterRef &main,
+                 const CharacterRef &helper, frmPrompt *prompt) {
+    if (!passesNoteNameTest(name))
+        return false;
+    if (!file.open(App::filePath(NoteFileName)))
+        return false;
+    const auto title = findTitle(file, name);
+    if (!title)
+        return false;
+
+    ignoreFailure([&] {
+        if (!helper.isVisible())
+            helper.show();
+    });
+    PlayQuietly(helper, QStringLiteral("Read"));
+    ignoreFailure([&] {
+        helper.speak(QStringLiteral("The contents of note \\pau=100\\ '") + *title +
+                     QStringLiteral("'."));
+    });
+    ignoreFailure([&] {
+        PlayQuietly(main, helper.left() > main.left() ? QStringLiteral("GlanceLeft")
+                                                      : QStringLiteral("GlanceRight"));
+    });
+    if (prompt)
+        prompt->clearText();
+
+    while (const auto line = file.readLine()) {
+        if (*line == NoteEndLine)
+            break;
+        if (line->isEmpty())
+            continue;
+        ignoreFailure([&] { helper.speak(*line); });
+        if (prompt)
+            prompt->appendText(QStringLiteral("\r\n") + *line);
+    }
+    PlayQuietly(helper, QStringLiteral("ReadReturn"));
+    file.close();
+    return true;
+}
+
+} // namespace tw
