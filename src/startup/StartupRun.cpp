@@ -37,7 +37,7 @@ QString readText(std::string_view valueName) {
 }
 
 // A check box takes the stored text as a whole number; missing or empty counts as unchecked.
-void readCheckBox(LiveSettings &live, QLatin1StringView control, std::string_view valueName) {
+void fillCheckBox(LiveSettings &live, QLatin1StringView control, std::string_view valueName) {
     const QString text = readText(valueName).trimmed();
     int state = 0;
     if (!text.isEmpty()) {
@@ -132,18 +132,18 @@ void StartupRun::readSettings() {
     LiveSettings &live = m_context.state.liveSettings();
     live.setText(LiveControl::BoxUsrName, readText(Setting::BoxUsrName));
     live.setText(LiveControl::BoxStart, readText(Setting::BoxStart));
-    readCheckBox(live, LiveControl::chkHideWhenIdle, Setting::ChkHideWhenIdle);
-    readCheckBox(live, LiveControl::ChkTips, Setting::ChkTips);
+    fillCheckBox(live, LiveControl::chkHideWhenIdle, Setting::ChkHideWhenIdle);
+    fillCheckBox(live, LiveControl::ChkTips, Setting::ChkTips);
     m_mainPath = readText(Setting::Pth1Agent);
     m_helperPath = readText(Setting::Pth2Agent);
-    readCheckBox(live, LiveControl::ChkBalloon, Setting::ChkBalloon);
-    readCheckBox(live, LiveControl::ChkSavePosition, Setting::ChkSavePosition);
-    readCheckBox(live, LiveControl::ChkSettingsatstart, Setting::ShowSettings);
+    fillCheckBox(live, LiveControl::ChkBalloon, Setting::ChkBalloon);
+    fillCheckBox(live, LiveControl::ChkSavePosition, Setting::ChkSavePosition);
+    fillCheckBox(live, LiveControl::ChkSettingsatstart, Setting::ShowSettings);
     // ChkNoIntro is the "Give Introduction" box: 1 gives the introduction.
-    readCheckBox(live, LiveControl::ChkIntro, Setting::ChkNoIntro);
-    readCheckBox(live, LiveControl::ChkSmall, Setting::ChkSmall);
-    readCheckBox(live, LiveControl::ShowInMsgBox, Setting::ShowInMsgBox);
-    readCheckBox(live, LiveControl::CopyToClipBoard, Setting::CopyToClipBoard);
+    fillCheckBox(live, LiveControl::ChkIntro, Setting::ChkNoIntro);
+    fillCheckBox(live, LiveControl::ChkSmall, Setting::ChkSmall);
+    fillCheckBox(live, LiveControl::ShowInMsgBox, Setting::ShowInMsgBox);
+    fillCheckBox(live, LiveControl::CopyToClipBoard, Setting::CopyToClipBoard);
 }
 
 void StartupRun::bindTables() {

@@ -25,7 +25,10 @@ std::vector<std::uint8_t> pcmWave(const std::vector<std::int16_t> &samples, int 
         u16(v & 0xFFFF);
         u16(v >> 16);
     };
-    const auto tag = [&](const char *t) { out.insert(out.end(), t, t + 4); };
+    const auto tag = [&](const char *t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(t[i]));
+    };
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     tag("RIFF");
     u32(36 + dataBytes);

@@ -287,11 +287,13 @@ TEST(EngineQueue, SizeZeroHidesTheCharacterAndTheOldSizeBringsItBackUnchanged) {
     EXPECT_EQ(a->width(), 0);
     EXPECT_EQ(a->height(), 0);
     EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(a->isDrawn());
     a->setWidth(width);
     a->setHeight(height);
     h.settle();
     EXPECT_EQ(a->width(), 128);
     EXPECT_EQ(a->height(), 160);
+    EXPECT_TRUE(a->isDrawn());
     EXPECT_EQ(a->currentAnimation(), animation);
     EXPECT_EQ(a->currentFrameIndex(), frameIndex);
     EXPECT_EQ(h.observer.sizeChanges["AgentA"], 4);
@@ -310,6 +312,42 @@ TEST(EngineQueue, PropertiesComeFromTheCharacter) {
     EXPECT_FALSE(a->hasOtherClients());
     a->setHasOtherClients(true);
     EXPECT_TRUE(a->hasOtherClients());
+}
+
+TEST(EngineQueue, ObserversHearOfEveryRequestThatEndsAndOfAnotherProgramsShowAndHide) {
+    struct Finished : EngineObserver {
+        void requestFinished(const std::string &id, std::uint64_t serial, Status status,
+                             const std::string &line) override {
+            lines.push_back(id + " #" + std::to_string(serial) + " " + line + " " +
+                            EngineRequest::statusName(status));
+        }
+        std::vector<std::string> lines;
+    } finished;
+    EngineHarness h;
+    h.engine->addObserver(&finished);
+    auto a = h.load("AgentA", makeCharacter());
+    const auto shown = a->show(true);
+    const auto waved = a->play("Wave");
+    h.advance(1000);
+    const auto spoken = a->speak("Hello there");
+    a->play("Wave");
+    h.advance(50);
+    a->stop();
+    // Ends during the system's call are reported from the next run, never inside the call.
+    EXPECT_EQ(finished.lines.size(), 2u);
+    h.settle();
+    const auto hidden = a->hide(true);
+    h.advance(1000);
+    const auto serial = [](const EngineRequestPtr &r) { return std::to_string(r->serial()); };
+    EXPECT_THAT(finished.lines,
+                ElementsAre("AgentA #" + serial(shown) + " AgentA Show done",
+                            "AgentA #" + serial(waved) + " AgentA Play Wave done",
+                            "AgentA #" + serial(spoken) + " AgentA Speak Hello there interrupted",
+                            "AgentA #" + std::to_string(spoken->serial() + 1) +
+                                " AgentA Play Wave interrupted",
+                            "AgentA #" + serial(hidden) + " AgentA Hide done"));
+    EXPECT_EQ(h.observer.events, (std::vector<std::string>{"Show AgentA 6", "Hide AgentA 5"}));
+    h.engine->removeObserver(&finished);
 }
 
 } // namespace

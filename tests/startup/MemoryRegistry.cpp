@@ -66,8 +66,10 @@ std::int32_t MemoryRegistry::setValue(RegistryKey key, const QString &valueName,
     const auto open = m_open.find(key);
     if (open == m_open.end())
         return ERROR_INVALID_HANDLE;
-    m_keys[open->second][fold(valueName)] = {
-        type, QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size))};
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    m_keys[open->second][fold(valueName)] = {type, bytes};
+    if (m_transcript)
+        m_transcript->add(QStringLiteral("Setting ") + valueName + u'=' + QString::fromUtf8(bytes));
     return ERROR_SUCCESS;
 }
 

@@ -5,6 +5,7 @@
 // the registry does; string data passes as UTF-8.
 
 #include "src/platform/RegistryApi.h"
+#include "tests/support/Transcript.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,8 @@ public:
     std::int32_t closeKey(RegistryKey key) override;
 
     bool hasKey(RegistryRoot root, const QString &keyPath) const;
+    // From now on each value written adds "Setting <name>=<text>" to the transcript (null: stop).
+    void recordWritesTo(Transcript *transcript) { m_transcript = transcript; }
 
 private:
     struct Value {
@@ -36,6 +39,7 @@ private:
     std::map<KeyId, Key> m_keys;
     std::map<RegistryKey, KeyId> m_open;
     RegistryKey m_nextHandle = 1;
+    Transcript *m_transcript = nullptr;
 };
 
 } // namespace tw::test

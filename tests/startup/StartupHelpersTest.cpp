@@ -103,13 +103,29 @@ TEST_F(StartupHelpersTest, ReloadCharactersUnloadsSavesAndLoadsFromTheHiddenCell
     state.hiddenCells().setText("AgentAHeight", "120");
     state.liveSettings().setValue("ChkBalloon", 1);
 
+    registry.recordWritesTo(&transcript);
     ReloadCharacters(context);
 
-    EXPECT_EQ(take(), (QStringList{"AgentA Stop", "AgentA Hide", "AgentB Stop", "AgentB Hide",
-                                   "AgentA Show"}));
-    EXPECT_EQ(setting(Setting::Pth1Agent), other) << "saved before the helper is unloaded";
-    EXPECT_EQ(setting(Setting::Pth2Agent), wickPath);
-    EXPECT_EQ(setting(Setting::ChkBalloon), "1");
+    EXPECT_EQ(take(), (QStringList{
+                          "AgentA Stop",
+                          "AgentA Hide",
+                          "Setting Pth1Agent=" + other,
+                          "Setting Pth2Agent=" + wickPath,
+                          "Setting BoxUsrName=",
+                          "Setting BoxStart=Welcome To Tumblewick!",
+                          "Setting ChkNoIntro=0",
+                          "Setting ShowSettings=0",
+                          "Setting ChkTips=0",
+                          "Setting ChkHideWhenIdle=0",
+                          "Setting ChkSmall=0",
+                          "Setting ChkSavePosition=0",
+                          "Setting ChkBalloon=1",
+                          "Setting ShowInMsgBox=0",
+                          "Setting CopyToClipBoard=0",
+                          "AgentB Stop",
+                          "AgentB Hide",
+                          "AgentA Show",
+                      }));
     EXPECT_EQ(main().name(), "Ember");
     EXPECT_EQ(helper().name(), "Wick");
     EXPECT_FALSE(helper().isVisible());
@@ -150,7 +166,7 @@ TEST_F(StartupHelpersTest, RunPromptDefaults) {
         EXPECT_EQ(desktop.runDialogs()[i], cases[i].expected) << i;
 }
 
-TEST_F(StartupHelpersTest, SaveSettingsWritesPathsTextsAndCheckBoxStates) {
+TEST_F(StartupHelpersTest, SaveSettingsWritesPathsTextsAndCheckBoxStatesButNoPositions) {
     state.hiddenCells().setText("AA", "/a.acs");
     state.hiddenCells().setText("AB", "/b.acs");
     state.liveSettings().setText("BoxUsrName", "Ann");
@@ -159,25 +175,26 @@ TEST_F(StartupHelpersTest, SaveSettingsWritesPathsTextsAndCheckBoxStates) {
     state.liveSettings().setValue("ChkTips", 2);
     state.liveSettings().setValue("chkHideWhenIdle", 1);
     state.liveSettings().setValue("CopyToClipBoard", 1);
-    setSetting(Setting::AgentATop, "17");
+    registry.recordWritesTo(&transcript);
 
     SaveSettings(context);
 
-    const struct {
-        std::string_view name;
-        QString text;
-    } expected[] = {
-        {Setting::Pth1Agent, "/a.acs"},  {Setting::Pth2Agent, "/b.acs"},
-        {Setting::BoxUsrName, "Ann"},    {Setting::BoxStart, ""},
-        {Setting::ChkNoIntro, "1"},      {Setting::ShowSettings, "0"},
-        {Setting::ChkTips, "2"},         {Setting::ChkHideWhenIdle, "1"},
-        {Setting::ChkSmall, "0"},        {Setting::ChkSavePosition, "0"},
-        {Setting::ChkBalloon, "0"},      {Setting::ShowInMsgBox, "0"},
-        {Setting::CopyToClipBoard, "1"}, {Setting::AgentATop, "17"},
-    };
-    for (const auto &e : expected)
-        EXPECT_EQ(setting(e.name), e.text) << e.name;
-    EXPECT_EQ(setting(Setting::NewUser), std::nullopt);
+    EXPECT_EQ(take(), (QStringList{
+                          "Setting Pth1Agent=/a.acs",
+                          "Setting Pth2Agent=/b.acs",
+                          "Setting BoxUsrName=Ann",
+                          "Setting BoxStart=",
+                          "Setting ChkNoIntro=1",
+                          "Setting ShowSettings=0",
+                          "Setting ChkTips=2",
+                          "Setting ChkHideWhenIdle=1",
+                          "Setting ChkSmall=0",
+                          "Setting ChkSavePosition=0",
+                          "Setting ChkBalloon=0",
+                          "Setting ShowInMsgBox=0",
+                          "Setting CopyToClipBoard=1",
+                      }));
+    EXPECT_EQ(setting(Setting::BoxStart), "") << "an empty text is stored, not left missing";
 }
 
 TEST_F(StartupHelpersTest, CharacterFolderFollowsTheRegisteredHelpFolder) {

@@ -174,24 +174,24 @@ TEST_F(WizardTest, FinishStoresTheAnswersAndStartsWithAWelcome) {
     type(wizard, "Text2", "Hi there");
     type(wizard, "Text3", wickPath);
     type(wizard, "Text4", tumblePath);
+    registry.recordWritesTo(&transcript);
     for (const char *next : {"Command1", "Command2", "Command3", "Command6"})
         click(wizard, next);
 
-    EXPECT_EQ(setting(Setting::BoxUsrName), "Ann");
-    EXPECT_EQ(setting(Setting::BoxStart), "Hi there");
-    EXPECT_EQ(setting(Setting::Pth1Agent), wickPath);
-    EXPECT_EQ(setting(Setting::Pth2Agent), tumblePath);
-    EXPECT_EQ(setting(Setting::NewUser), "0");
+    EXPECT_EQ(
+        take(),
+        (QStringList{"Setting BoxUsrName=Ann", "Setting BoxStart=Hi there",
+                     "Setting Pth1Agent=" + wickPath, "Setting Pth2Agent=" + tumblePath,
+                     "Setting NewUser=0", "AgentA Play RestPose", "AgentB Play RestPose",
+                     "AgentA MoveTo 0 0", "AgentB MoveTo 0 150", "AgentA Show",
+                     "AgentA Speak Hello! Welcome to Tumblewick!", "AgentA Speak My name is Wick.",
+                     "AgentA Speak If you need any help using Tumblewick "
+                     "right-click on me and press 'Help' or just say 'Help'"}));
     EXPECT_EQ(state.hiddenCells().text("NewUsr"), "1");
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_FALSE(run.splash()->isVisible());
+    EXPECT_EQ(state.liveSettings().text("BoxUsrName"), "Ann");
     EXPECT_EQ(state.liveSettings().text("BoxStart"), "Hi there");
-    EXPECT_EQ(take(), (QStringList{"AgentA Play RestPose", "AgentB Play RestPose",
-                                   "AgentA MoveTo 0 0", "AgentB MoveTo 0 150", "AgentA Show",
-                                   "AgentA Speak Hello! Welcome to Tumblewick!",
-                                   "AgentA Speak My name is Wick.",
-                                   "AgentA Speak If you need any help using Tumblewick "
-                                   "right-click on me and press 'Help' or just say 'Help'"}));
     EXPECT_FALSE(desktop.ended());
 }
 

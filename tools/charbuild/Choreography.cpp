@@ -231,16 +231,15 @@ void Choreographer::showAndHide() {
         p.scale = 0;
         p.flame = Flame::Out;
         p.effect = Effect::Smoke;
-        p.effectT = 0.05f;
+        p.effectT = 0.1f;
         p.eyes = Eyes::Closed;
         show.frame(p, Quick);
         for (float s : {0.35f, 0.75f, 1.08f, 1.0f}) {
             p.scale = s;
-            p.effectT += 0.22f;
-            if (s >= 1.0f)
-                p.effect = Effect::None;
+            p.effectT += 0.2f;
             show.frame(p, Quick);
         }
+        p.effect = Effect::None;
         p.eyes = Eyes::Open;
         p.lookY = -1;
         show.frame(p, Move);
@@ -255,6 +254,8 @@ void Choreographer::showAndHide() {
         p.lookY = 0;
         show.frame(p, Slow).to(m_rest, 2, Move).speaking();
 
+        // The flame dwindles and goes out, a curl of smoke rises, and the candle vanishes
+        // into a cloud.
         Pose h = m_rest;
         h.lookY = -1;
         h.mouth = Mouth::Oh;
@@ -264,20 +265,23 @@ void Choreographer::showAndHide() {
             hide.frame(h, Quick);
         }
         h.flame = Flame::Out;
-        h.effect = Effect::Smoke;
-        h.effectT = 0.0f;
-        h.effectSize = 0.45f;
-        hide.frame(h, Move).sound(Sound::Snuff);
+        h.effect = Effect::Wisp;
+        for (float w : {0.2f, 0.55f, 0.9f}) {
+            h.effectT = w;
+            hide.frame(h, Move);
+            if (w == 0.2f)
+                hide.sound(Sound::Snuff);
+        }
         h.eyes = Eyes::Closed;
         h.mouth = Mouth::Smile;
-        h.effectSize = 1;
-        for (float s : {0.8f, 0.5f, 0.2f, 0.0f}) {
+        h.effect = Effect::Smoke;
+        h.effectT = 0.1f;
+        for (float s : {0.9f, 0.6f, 0.3f, 0.0f, 0.0f}) {
             h.scale = s;
-            h.effectT += 0.18f;
             hide.frame(h, Quick);
+            h.effectT += 0.2f;
         }
-        h.effectT = 0.9f;
-        hide.frame(h, Quick).blank(Slow);
+        hide.blank(Slow);
     } else {
         // Drops in from above, lands with a squash and a bounce.
         Pose p = m_rest;
@@ -328,18 +332,15 @@ void Choreographer::showAndHide() {
         h.armL = h.armR = 100;
         h.elbowL = h.elbowR = -30;
         hide.to(h, 2, Move).sound(Sound::Rustle);
-        for (float s : {0.95f, 0.8f, 0.55f, 0.3f}) {
+        h.effect = Effect::Smoke;
+        h.effectT = 0.1f;
+        for (float s : {0.95f, 0.75f, 0.5f, 0.25f, 0.0f, 0.0f}) {
             h.scale = s;
             h.roll += 60;
-            h.effect = Effect::Smoke;
-            h.effectT = (1 - s) * 0.6f;
             hide.frame(h, Quick);
+            h.effectT += 0.16f;
         }
-        h.scale = 0;
-        h.effectT = 0.65f;
-        hide.frame(h, Quick);
-        h.effectT = 0.9f;
-        hide.frame(h, Quick).blank(Slow);
+        hide.blank(Slow);
     }
     add(QStringLiteral("Show"), show);
     add(QStringLiteral("Hide"), hide);
@@ -370,6 +371,7 @@ void Choreographer::gestures() {
         reach.lookY = -0.75f;
         reach.brow = 0.6f;
         reach.tilt = -2;
+        reach.side = -1;
         Pose t = reach;
         t.effect = Effect::Bulb;
         t.effectT = 1;
@@ -590,6 +592,7 @@ void Choreographer::gestures() {
         t.mouth = Mouth::Flat;
         t.lookX = 0.5f;
         t.effect = Effect::Question;
+        t.side = -1;
         gesture(QStringLiteral("DontRecognize"), t, 4, [](Sequence &s) {
             s.vary(4, Move, [](Pose &p, float u) {
                 p.effectT = u;
@@ -864,9 +867,10 @@ void Choreographer::readAndWrite() {
 }
 
 void Choreographer::magic() {
+    // Tumble's shoulders sit wide, so it holds the wand higher to keep the magic in view.
     Pose raised = m_rest;
-    raised.armR = 140;
-    raised.elbowR = -15;
+    raised.armR = tumble() ? 160 : 140;
+    raised.elbowR = tumble() ? 0 : -15;
     raised.handR = Hand::Hold;
     raised.prop = Prop::Wand;
     raised.flame = Flame::Magic;
@@ -895,8 +899,8 @@ void Choreographer::magic() {
     }
     {
         Pose swish = raised;
-        swish.armR = 75;
-        swish.elbowR = -15;
+        swish.armR = tumble() ? 145 : 105;
+        swish.elbowR = -10;
         swish.lookX = 0.8f;
         swish.lookY = 0;
         swish.flameSize = 1.35f;
@@ -957,8 +961,8 @@ void Choreographer::busy() {
     }
 
     Pose glass = m_rest;
-    glass.armR = 60;
-    glass.elbowR = 30;
+    glass.armR = 80;
+    glass.elbowR = -40;
     glass.handR = Hand::Hold;
     glass.prop = Prop::Magnifier;
     glass.lookX = 0.8f;
@@ -971,7 +975,7 @@ void Choreographer::busy() {
             p.turn = 0.35f * c;
             p.lookX = 0.8f * c;
             p.lookY = 0.3f * std::sin(u * 2 * float(M_PI));
-            p.armR = 60 + 25 * (1 - c) / 2;
+            p.armR = 80 + 25 * (1 - c) / 2;
         });
     };
     {
@@ -1015,6 +1019,7 @@ void Choreographer::listening() {
     up.armL = up.armR = 40;
     up.elbowL = up.elbowR = -30;
     up.effect = Effect::Sound;
+    up.side = -1;
     up.eyes = Eyes::Wide;
     int n = 1;
     for (const Pose &target : {ear, up}) {

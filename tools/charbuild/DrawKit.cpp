@@ -179,7 +179,15 @@ void drawMouth(QPainter &p, const Pose &pose, QPointF top, float w, QRgb outline
         // The seven speaking positions: closed, four ever wider openings, medium, narrow.
         switch (pose.talk) {
         case 0:
-            curveMouth(p, top, w * 0.8f, 3.2f, outline);
+            // Closed between words, the mouth keeps the face's mood.
+            if (pose.mouth == Mouth::Frown || pose.mouth == Mouth::Flat ||
+                pose.mouth == Mouth::Wavy || pose.mouth == Mouth::Smirk) {
+                Pose mood = pose;
+                mood.talk = -1;
+                drawMouth(p, mood, top, w, outline);
+            } else {
+                curveMouth(p, top, w * 0.8f, 3.2f, outline);
+            }
             return;
         case 1:
         case 2:
@@ -529,16 +537,18 @@ void drawBulb(QPainter &p, QPointF base, qreal size, float glow, QRgb outline) {
               60 * 16);
 }
 
-void drawPuff(QPainter &p, QPointF centre, qreal r, QRgb outline) {
+void drawPuff(QPainter &p, QPointF centre, qreal r) {
     QPainterPath puff;
     puff.addEllipse(centre, r, r * 0.85);
     puff.addEllipse(centre + QPointF(-r * 0.7, r * 0.25), r * 0.7, r * 0.6);
     puff.addEllipse(centre + QPointF(r * 0.7, r * 0.2), r * 0.75, r * 0.62);
     puff = puff.simplified();
-    outlined(p, puff, c(ink::Smoke), outline, 1.5);
-    p.setPen(pen(ink::SmokeShade, 1.4));
-    p.drawArc(QRectF(centre.x() - r * 0.6, centre.y() - r * 0.2, r * 1.2, r * 0.9), 200 * 16,
-              120 * 16);
+    outlined(p, puff, c(ink::Smoke), ink::SmokeShade, 1.6);
+    if (r > 5) {
+        p.setPen(pen(ink::White, 1.4));
+        p.drawArc(QRectF(centre.x() - r * 0.55, centre.y() - r * 0.6, r * 0.9, r * 0.8), 100 * 16,
+                  70 * 16);
+    }
 }
 
 void drawHeart(QPainter &p, QPointF centre, qreal s, QRgb outline) {
@@ -549,6 +559,13 @@ void drawHeart(QPainter &p, QPointF centre, qreal s, QRgb outline) {
     h.cubicTo(centre + QPointF(s * 0.8, -s * 1.0), centre + QPointF(s * 1.3, 0),
               centre + QPointF(0, s * 0.9));
     outlined(p, h, c(ink::Pink), outline, 1.5);
+}
+
+// Moves a centre so that a spread of `reach` around it stays inside the frame.
+QPointF inFrame(QPointF centre, qreal reach) {
+    const qreal lo = reach + 2, hi = 126 - reach;
+    return {std::clamp(centre.x(), lo, std::max(lo, hi)),
+            std::clamp(centre.y(), lo, std::max(lo, hi))};
 }
 
 } // namespace
@@ -577,17 +594,18 @@ void drawEffect(QPainter &p, const Pose &pose, const Anchors &at, QRgb outline) 
             const float r = (2 + 4.5f * std::sin(phase * float(M_PI))) * size;
             if (r < 2.4f)
                 continue;
-            const QPointF pos = at.wandTip + QPointF(s[0], s[1]) * size;
+            const QPointF pos = inFrame(at.wandTip, 18 * size) + QPointF(s[0], s[1]) * size;
             outlined(p, twinkle(pos, r), c(s[2] > 0.5f ? ink::Violet : ink::Spark), outline, 1.3);
         }
         return;
     }
     case Effect::Burst: {
-        const float r = (6 + 30 * t) * size;
+        const float r = (6 + 18 * t) * size;
         const int n = 8;
+        const QPointF centre = inFrame(at.wandTip, r + 5);
         for (int i = 0; i < n; ++i) {
             const QPointF dir = unit(i * 360.0f / n + 10);
-            const QPointF pos = at.wandTip + dir * r;
+            const QPointF pos = centre + dir * r;
             const float s = std::max(2.5f, 6.5f * (1 - t * 0.7f)) * size;
             QPainterPath star = i % 2 ? twinkle(pos, s) : starPath(pos, s, s * 0.45);
             outlined(p, star, c(i % 2 ? ink::Violet : ink::Gold), outline, 1.3);
@@ -634,12 +652,31 @@ void drawEffect(QPainter &p, const Pose &pose, const Anchors &at, QRgb outline) 
         }
         return;
     case Effect::Smoke: {
-        // Puffs that swell and drift up as t runs.
-        const float r = (4 + 9 * t) * size;
-        const QPointF base = at.feet + QPointF(0, -8 - 40 * t * t);
-        drawPuff(p, base + QPointF(-12 * size, 0), r, outline);
-        drawPuff(p, base + QPointF(12 * size, -4), r * 0.9f, outline);
-        drawPuff(p, base + QPointF(0, -12 * size), r * 1.1f, outline);
+        // A cloud that swells quickly, then drifts apart and thins out.
+        const float grow = std::min(1.0f, t / 0.35f);
+        const float fade = t > 0.6f ? std::sqrt(std::max(0.0f, (1 - t) / 0.4f)) : 1.0f;
+        const float r = (4 + 11 * grow) * fade * size;
+        if (r < 2)
+            return;
+        const float spread = (6 + 16 * t) * size;
+        const QPointF centre = at.body + QPointF(0, -10 * t);
+        static constexpr float angles[] = {200, 270, 340, 40, 140};
+        for (int i = 0; i < 5; ++i)
+            drawPuff(p, centre + unit(angles[i]) * spread, r * (i % 2 ? 0.85f : 1.0f));
+        drawPuff(p, centre, r * 1.1f);
+        return;
+    }
+    case Effect::Wisp: {
+        // A curl of smoke that rises and thins.
+        const float len = (10 + 26 * t) * size;
+        const QPointF base = at.headTop + QPointF(0, -2);
+        QPainterPath curl;
+        curl.moveTo(base);
+        curl.cubicTo(base + QPointF(-7, -len * 0.3), base + QPointF(7, -len * 0.6),
+                     base + QPointF(-2, -len));
+        const qreal width = 3.6 * (1 - 0.5 * t);
+        p.strokePath(curl, pen(ink::SmokeShade, width + 2));
+        p.strokePath(curl, pen(ink::Smoke, width));
         return;
     }
     case Effect::Sound:
@@ -655,8 +692,8 @@ void drawEffect(QPainter &p, const Pose &pose, const Anchors &at, QRgb outline) 
         return;
     case Effect::Dust: {
         const float r = (3 + 5 * t) * size;
-        drawPuff(p, at.feet + QPointF(-at.side * (10 + 10 * t), -3 - 4 * t), r, outline);
-        drawPuff(p, at.feet + QPointF(-at.side * (22 + 14 * t), -6 - 6 * t), r * 0.7f, outline);
+        drawPuff(p, at.feet + QPointF(-at.side * (10 + 10 * t), -3 - 4 * t), r);
+        drawPuff(p, at.feet + QPointF(-at.side * (22 + 14 * t), -6 - 6 * t), r * 0.7f);
         return;
     }
     case Effect::Heart:

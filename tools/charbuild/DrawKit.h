@@ -94,6 +94,7 @@ struct Anchors {
     QPointF handL, handR;
     QPointF wandTip;
     QPointF feet;
+    QPointF body; // the middle of the body
     QPointF ear;
     float headRadius = 24;
 };

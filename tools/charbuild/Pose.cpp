@@ -63,6 +63,7 @@ Pose blend(const Pose &a, const Pose &b, float t) {
     p.flameLean = mix(a.flameLean, b.flameLean, t);
     p.flame = pick(a.flame, b.flame, t);
     p.roll = mix(a.roll, b.roll, t);
+    p.side = pick(a.side, b.side, t);
 
     // A prop appears with the first step towards a pose that holds it and stays until the
     // pose without it is reached, so hands never hold thin air.

@@ -25,7 +25,8 @@ enum class Effect {
     Exclaim,  // an exclamation mark over the head
     Bulb,     // a light bulb over the head
     Thought,  // thought dots rising from the head
-    Smoke,    // puffs of smoke (appearing, disappearing)
+    Smoke,    // a cloud of smoke (appearing, disappearing)
+    Wisp,     // a curl of smoke rising from the top (a flame going out)
     Sound,    // little curves by the ear (listening)
     Dust,     // dust puffs at the feet (rolling, landing)
     Heart,    // a little heart
@@ -68,6 +69,7 @@ struct Pose {
     Effect effect = Effect::None;
     float effectT = 0; // effect progress, 0..1 (z's rising, sparks spreading)
     float effectSize = 1;
+    float side = 1; // which side of the head effects appear on (+1 the viewer's right)
 };
 
 // Eases for tweens.

@@ -175,8 +175,9 @@ void drawSprout(QPainter &p, const Pose &pose) {
     if (perk < 0.05)
         return;
     const QPointF root = Centre + QPointF(2, -Radius + 3);
-    const qreal lean = pose.flameLean * 7 + (1 - std::min<qreal>(perk, 1)) * 5;
-    const QPointF top = root + QPointF(lean, -10 * std::min<qreal>(perk, 1.2));
+    // A sad or sleepy sprout leans over rather than shrinking away.
+    const qreal lean = pose.flameLean * 7 + (1 - std::min<qreal>(perk, 1)) * 7;
+    const QPointF top = root + QPointF(lean, -10 * (0.45 + 0.55 * std::min<qreal>(perk, 1.2)));
     QPainterPath stem;
     stem.moveTo(root);
     stem.quadTo(root + QPointF(lean * 0.2, -6 * perk), top);
@@ -188,7 +189,7 @@ void drawSprout(QPainter &p, const Pose &pose) {
         p.save();
         p.translate(top);
         p.rotate(side * (50 + droop) + lean * 2);
-        const qreal len = 7.5 * std::min<qreal>(perk, 1.25);
+        const qreal len = 7.5 * std::clamp<qreal>(perk, 0.65, 1.25);
         QPainterPath leaf;
         leaf.moveTo(0, 0);
         leaf.cubicTo(len * 0.35, -len * 0.55, len * 0.35, -len * 1.1, 0, -len * 1.35);
@@ -273,11 +274,13 @@ std::vector<Layer> TumbleArtist::draw(const Pose &pose, int /*tick*/) const {
                       right.dir};
 
     if (pose.effect != Effect::None) {
-        Layer fx{transparentCanvas(FrameSize, FrameSize), QPoint(0, 0), twig::Outline};
+        // Effects draw their own outlines (smoke has a soft grey one).
+        Layer fx{transparentCanvas(FrameSize, FrameSize), QPoint(0, 0), 0};
         QPainter p(&fx.image);
         p.setRenderHint(QPainter::Antialiasing);
         Anchors at;
-        at.side = (pose.turn + pose.lookX * 0.5f) < -0.15f ? -1 : 1;
+        at.side = pose.side;
+        at.body = QPointF(BaseX + pose.dx, BaseY + pose.dy - Radius);
         at.headTop = t.map(Centre + QPointF(0, -Radius - 12));
         at.headSide = t.map(Centre + QPointF(at.side * 24, -Radius + 4));
         at.ear = t.map(QPointF(at.side * (Radius + 4), EyeY));

@@ -325,11 +325,13 @@ std::vector<Layer> WickArtist::draw(const Pose &pose, int tick) const {
     if (pose.scale < 0.05f) {
         // Nothing left but the smoke, if any.
         if (pose.effect != Effect::None) {
-            Layer fx{transparentCanvas(FrameSize, FrameSize), QPoint(0, 0), wax::Outline};
+            Layer fx{transparentCanvas(FrameSize, FrameSize), QPoint(0, 0), 0};
             QPainter p(&fx.image);
             p.setRenderHint(QPainter::Antialiasing);
             Anchors at;
+            at.side = pose.side;
             at.feet = QPointF(BaseX + pose.dx, BaseY + pose.dy - 14);
+            at.body = QPointF(BaseX + pose.dx, BaseY + pose.dy - 42);
             at.headTop = at.headSide = at.wandTip = QPointF(BaseX + pose.dx, BaseY - 60);
             drawEffect(p, pose, at, wax::Outline);
             p.end();
@@ -382,13 +384,15 @@ std::vector<Layer> WickArtist::draw(const Pose &pose, int tick) const {
     }
 
     if (pose.effect != Effect::None) {
-        Layer fx{transparentCanvas(FrameSize, FrameSize), QPoint(0, 0), wax::Outline};
+        // Effects draw their own outlines (smoke has a soft grey one).
+        Layer fx{transparentCanvas(FrameSize, FrameSize), QPoint(0, 0), 0};
         QPainter p(&fx.image);
         p.setRenderHint(QPainter::Antialiasing);
         Anchors at;
-        at.side = (pose.turn + pose.lookX * 0.5f) < -0.15f ? -1 : 1;
+        at.side = pose.side;
         at.headTop = t.map(QPointF(0, BodyTop - 10));
-        at.headSide = t.map(QPointF(at.side * 21, BodyTop - 2));
+        at.headSide = t.map(QPointF(at.side * 27, BodyTop - 2));
+        at.body = QPointF(BaseX + pose.dx, BaseY + pose.dy - 42);
         at.ear = t.map(QPointF(at.side * 25, EyeY));
         at.feet = t.map(QPointF(0, -4));
         at.handL = t.map(left.hand);

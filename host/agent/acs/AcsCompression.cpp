@@ -116,8 +116,10 @@ struct Match {
 // Hash chains over 3-byte prefixes, plus a direct look at short distances for 2-byte matches.
 class Matcher {
 public:
+    // The table grows with the input, so small inputs (regions) set up quickly.
     explicit Matcher(std::span<const std::uint8_t> data)
-        : m_data(data), m_head(HashSize, None), m_prev(data.size(), None) {}
+        : m_data(data), m_hashBits(hashBitsFor(data.size())),
+          m_head(std::size_t(1) << m_hashBits, None), m_prev(data.size(), None) {}
 
     void insert(std::size_t pos) {
         if (pos + 3 > m_data.size())
@@ -152,7 +154,7 @@ public:
                     (length == best.length &&
                      matchCost(distance, length) < matchCost(best.distance, best.length)))
                     best = {distance, length};
-                if (length == limit && limit == std::min(left, std::size_t(4096)))
+                if (length >= NiceLength || length == limit)
                     break;
             }
         }
@@ -166,20 +168,31 @@ public:
     }
 
 private:
-    static constexpr std::size_t HashSize = 1 << 15;
     static constexpr std::size_t None = ~std::size_t(0);
-    static constexpr int MaxChain = 96;
+    static constexpr int MaxChain = 32;
+    // A match this long is taken without looking further: longer ones save little more.
+    static constexpr std::size_t NiceLength = 256;
 
     std::size_t hash(std::size_t pos) const {
         const std::uint32_t v = std::uint32_t(m_data[pos]) | (std::uint32_t(m_data[pos + 1]) << 8) |
                                 (std::uint32_t(m_data[pos + 2]) << 16);
-        return (v * 2654435761u) >> (32 - 15);
+        return (v * 2654435761u) >> (32 - m_hashBits);
+    }
+    static int hashBitsFor(std::size_t size) {
+        int bits = 8;
+        while (bits < 16 && (std::size_t(1) << bits) < size)
+            ++bits;
+        return bits;
     }
 
     std::span<const std::uint8_t> m_data;
+    int m_hashBits;
     std::vector<std::size_t> m_head;
     std::vector<std::size_t> m_prev;
 };
+
+// Matches at least this long are taken at once, without looking one byte ahead.
+constexpr std::size_t LazyLimit = 32;
 
 // Bits saved by a match over sending its bytes as literals.
 long savings(const Match &m) {
@@ -250,7 +263,7 @@ std::vector<std::uint8_t> compress(std::span<const std::uint8_t> input, Mode mod
     while (pos < input.size()) {
         Match current = pending;
         matcher.insert(pos);
-        if (savings(current) > 0 && pos + 1 < input.size()) {
+        if (savings(current) > 0 && current.length < LazyLimit && pos + 1 < input.size()) {
             // One step of look-ahead: a better match starting at the next byte wins.
             const Match next = matcher.find(pos + 1);
             if (savings(next) > savings(current) + 9) {

@@ -58,7 +58,8 @@ public:
     explicit MemorySource(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
     std::uint64_t size() const override { return m_bytes.size(); }
     void read(std::uint64_t offset, std::span<std::uint8_t> into) const override {
-        std::memcpy(into.data(), m_bytes.data() + offset, into.size());
+        if (!into.empty())
+            std::memcpy(into.data(), m_bytes.data() + offset, into.size());
     }
 
 private:
@@ -445,7 +446,7 @@ AcsImage AcsFile::decodeImage(std::size_t index) const {
     }
     // Stored bottom row first, each row padded to four bytes.
     image.pixels.resize(std::size_t(image.width) * image.height);
-    for (std::size_t y = 0; y < image.height; ++y)
+    for (std::size_t y = 0; y < image.height && image.width > 0; ++y)
         std::memcpy(image.pixels.data() + y * image.width,
                     stored.data() + (image.height - 1 - y) * stride, image.width);
     return image;
@@ -562,6 +563,8 @@ void AcsFile::composeFrame(const AcsAnimation &animation, std::size_t frameIndex
         const AcsImage &img = image(index);
         const int x0 = std::max(left, 0), x1 = std::min(left + int(img.width), width);
         const int y0 = std::max(top, 0), y1 = std::min(top + int(img.height), height);
+        if (x0 >= x1 || y0 >= y1)
+            return; // outside the frame, or no pixels at all
         const std::uint8_t transparent = m_info.transparentIndex;
         for (int y = y0; y < y1; ++y) {
             const std::uint8_t *src =

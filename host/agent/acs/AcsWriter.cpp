@@ -116,7 +116,7 @@ void putImage(AcsByteWriter &out, const AcsImage &image, std::size_t index,
     // Bottom row first, rows padded to four bytes.
     const std::size_t stride = (width + 3) & ~std::size_t(3);
     std::vector<std::uint8_t> stored(stride * height, 0);
-    for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t y = 0; y < height && width > 0; ++y)
         std::memcpy(stored.data() + (height - 1 - y) * stride, image.pixels.data() + y * width,
                     width);
     const std::vector<std::uint8_t> data = compress ? AcsCompression::compress(stored) : stored;

@@ -208,6 +208,9 @@ void AgentEngine::deliver(const Event &e) {
         case Kind::CommandsChanged:
             o->commandsChanged(id);
             break;
+        case Kind::RequestFinished:
+            o->requestFinished(id, e.serial, static_cast<EngineRequest::Status>(e.a), e.text);
+            break;
         }
     }
 }
@@ -380,6 +383,9 @@ void AgentEngine::record(const EngineRequest &request, bool finished) {
     m_transcript.push_back(std::move(entry));
     if (m_transcript.size() > TranscriptLimit)
         m_transcript.pop_front();
+    if (finished && request.serial() != 0)
+        post({Event::Kind::RequestFinished, request.characterId(), request.line(),
+              static_cast<int>(request.status()), 0, 0, 0, request.serial()});
 }
 
 void AgentEngine::recordStop(const std::string &characterId) {

@@ -118,6 +118,7 @@ private:
             VisibilityChanged,
             BalloonChanged,
             CommandsChanged,
+            RequestFinished,
         };
         Kind kind;
         std::string characterId;
@@ -126,6 +127,7 @@ private:
         int b = 0;
         int c = 0;
         int d = 0;
+        std::uint64_t serial = 0;
     };
 
     // SpeechListener

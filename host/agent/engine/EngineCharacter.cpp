@@ -97,19 +97,21 @@ EngineRequestPtr EngineCharacter::enqueue(Queued queued) {
     return handle;
 }
 
-EngineRequestPtr EngineCharacter::show() {
+EngineRequestPtr EngineCharacter::show(bool byOtherClient) {
     checkLoaded();
     Queued q;
     q.request = makeRequest(Kind::Show, {});
-    q.cause = EngineObserver::Cause::ProgramShowed;
+    q.cause = byOtherClient ? EngineObserver::Cause::OtherProgramShowed
+                            : EngineObserver::Cause::ProgramShowed;
     return enqueue(std::move(q));
 }
 
-EngineRequestPtr EngineCharacter::hide() {
+EngineRequestPtr EngineCharacter::hide(bool byOtherClient) {
     checkLoaded();
     Queued q;
     q.request = makeRequest(Kind::Hide, {});
-    q.cause = EngineObserver::Cause::ProgramHid;
+    q.cause =
+        byOtherClient ? EngineObserver::Cause::OtherProgramHid : EngineObserver::Cause::ProgramHid;
     return enqueue(std::move(q));
 }
 

@@ -48,8 +48,10 @@ public:
 
     const std::string &characterId() const { return m_id; }
 
-    EngineRequestPtr show();
-    EngineRequestPtr hide();
+    // byOtherClient: another program asked (through the session bus), so the Show and Hide
+    // events name that as their cause.
+    EngineRequestPtr show(bool byOtherClient = false);
+    EngineRequestPtr hide(bool byOtherClient = false);
     bool isVisible() const { return m_visible; }
     // Raises FailureNumber::AnimationNotFound when the character has no animation of that name
     // (names match whatever their capitals).
@@ -90,6 +92,8 @@ public:
 
     // State for the view and the bus.
     bool isLoaded() const { return m_engine != nullptr; }
+    // Whether the view has anything to draw: shown, and not shrunk to nothing.
+    bool isDrawn() const { return m_visible && m_width > 0 && m_height > 0; }
     const std::string &path() const { return m_path; }
     const CharacterDefinition &definition() const { return m_definition; }
     // The frame on screen, or null before anything was shown.

@@ -7,6 +7,9 @@
 // system makes (show, play, stop, setWidth ...), so a handler may call the engine freely.
 // The view reads the new state from the character when told.
 
+#include "host/agent/engine/EngineRequest.h"
+
+#include <cstdint>
 #include <string>
 
 namespace tw {
@@ -48,6 +51,10 @@ public:
     virtual void visibilityChanged(const std::string & /*characterId*/) {}
     virtual void balloonChanged(const std::string & /*characterId*/) {}
     virtual void commandsChanged(const std::string & /*characterId*/) {}
+    // A request ended (done, failed or interrupted); serial is EngineRequest::serial() and line
+    // its transcript line as it started ("AgentA Play Wave").
+    virtual void requestFinished(const std::string & /*characterId*/, std::uint64_t /*serial*/,
+                                 EngineRequest::Status /*status*/, const std::string & /*line*/) {}
 };
 
 } // namespace tw

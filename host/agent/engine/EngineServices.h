@@ -27,7 +27,8 @@ public:
 class EngineScheduler {
 public:
     virtual ~EngineScheduler() = default;
-    // The engine's earliest deadline changed to at (possibly in the past: run as soon as you can).
+    // The engine next has work at at (possibly in the past: run as soon as you can). Told after
+    // every runDue and whenever a call moves the deadline; a new wake replaces the previous one.
     virtual void wake(Millis at) = 0;
 };
 

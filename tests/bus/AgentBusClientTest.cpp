@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// `tumblewick --command NAME` against a running program, and the switches main reads.
+#include "host/agent/bus/AgentBusClient.h"
+#include "tests/bus/BusFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <future>
+
+namespace tw::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Sent {
+    bool reached = false;
+    QString error;
+};
+
+// Sent from another thread and its own connection, as the second program would, while this
+// thread's event loop serves the call.
+Sent send(const QDBusConnection &connection, const QString &name) {
+    auto sending = std::async(std::launch::async, [connection, name] {
+        Sent s;
+        s.reached = sendCommandToRunningProgram(connection, name, &s.error);
+        return s;
+    });
+    BusTest::waitForFuture(sending);
+    return sending.get();
+}
+
+TEST_F(BusTest, CommandReachesTheRunningProgramsMainCharacter) {
+    QDBusConnection second = connect();
+    const auto send = [&](const QString &name) { return test::send(second, name); };
+    Sent sent = send(QStringLiteral("TellJoke"));
+    EXPECT_TRUE(sent.reached) << sent.error;
+    ASSERT_TRUE(waitFor([&] { return !h.observer.matching("Command").empty(); }));
+    EXPECT_EQ(h.observer.matching("Command"), std::vector<std::string>{"Command AgentA TellJoke"});
+
+    sent = send(QStringLiteral("Jump"));
+    EXPECT_FALSE(sent.reached);
+    EXPECT_THAT(sent.error.toStdString(), HasSubstr("no command named \"Jump\""));
+    sent = send(QString());
+    EXPECT_FALSE(sent.reached);
+    EXPECT_THAT(sent.error.toStdString(), HasSubstr("needs the name"));
+
+    bus.reset();
+    sent = send(QStringLiteral("TellJoke"));
+    EXPECT_FALSE(sent.reached);
+    EXPECT_EQ(sent.error, "Tumblewick is not running.");
+    EXPECT_EQ(h.observer.matching("Command").size(), 1u);
+    disconnect(second);
+
+    EXPECT_FALSE(sendCommandToRunningProgram(QDBusConnection(QString()), "TellJoke", &sent.error));
+    EXPECT_THAT(sent.error.toStdString(), HasSubstr("no session bus"));
+}
+
+TEST(AgentBusClient, ReadsItsSwitchesFromTheArguments) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> command;
+        bool testMode;
+    };
+    const std::vector<Case> cases = {
+        {{"tumblewick"}, std::nullopt, false},
+        {{"tumblewick", "--command", "TellJoke"}, QString("TellJoke"), false},
+        {{"tumblewick", "--command=Open Address Book"}, QString("Open Address Book"), false},
+        {{"tumblewick", "--test-mode", "--command"}, QString(), true},
+        // The program's own path is not an option, whatever it is called.
+        {{"--command", "x"}, std::nullopt, false},
+    };
+    qunsetenv("TUMBLEWICK_TEST_MODE");
+    for (const Case &c : cases) {
+        EXPECT_EQ(commandRequested(c.arguments), c.command) << c.arguments.join(' ');
+        EXPECT_EQ(testModeRequested(c.arguments), c.testMode) << c.arguments.join(' ');
+    }
+    qputenv("TUMBLEWICK_TEST_MODE", "1");
+    EXPECT_TRUE(testModeRequested({"tumblewick"}));
+    qputenv("TUMBLEWICK_TEST_MODE", "0");
+    EXPECT_FALSE(testModeRequested({"tumblewick"}));
+    qunsetenv("TUMBLEWICK_TEST_MODE");
+}
+
+} // namespace
+} // namespace tw::test

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Testing object: offered only in test mode; it double-clicks and drags characters as a
+// person would and reads and answers the program's dialogs.
+#include "tests/bus/BusFixture.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gmock/gmock.h>
+
+namespace tw::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class TestModeBus : public BusTest {
+protected:
+    AgentBus::Mode mode() const override { return AgentBus::Mode::Test; }
+
+    void SetUp() override {
+        BusTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        agentA->show();
+        agentA->moveTo(100, 200, 0);
+        h.advance(1000);
+    }
+
+    QList<BusWindow> windows(const char *method) {
+        const QDBusMessage reply = callTesting(QString::fromLatin1(method));
+        EXPECT_EQ(outcome(reply), "ok");
+        return qdbus_cast<QList<BusWindow>>(reply.arguments().value(0));
+    }
+};
+
+TEST_F(BusTest, TestingMethodsAreAbsentOutsideTestMode) {
+    for (const char *method : {"DblClick", "Dialogs", "AnswerDialog", "Screenshot"}) {
+        const QDBusMessage reply = callTesting(QString::fromLatin1(method));
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << method;
+        EXPECT_THAT(reply.errorName().toStdString(), StartsWith("org.freedesktop.DBus.Error."))
+            << method;
+    }
+    EXPECT_FALSE(bus->isTestMode());
+}
+
+TEST_F(TestModeBus, DblClickReachesTheEngineOnlyOnTheCharacter) {
+    ASSERT_EQ(outcome(callTesting("DblClick", {"AgentA", 150, 250})), "ok");
+    ASSERT_TRUE(waitFor([&] { return !h.observer.matching("DblClick").empty(); }));
+    EXPECT_THAT(h.observer.matching("DblClick"), ElementsAre("DblClick AgentA 1 150,250"));
+    ASSERT_TRUE(waitFor([&] { return signalLog.lines.contains("DblClick AgentA 150 250"); }));
+
+    struct Case {
+        QVariantList args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"AgentA", 99, 250}, AgentBusError::InvalidArgument},  // left of it
+        {{"AgentA", 228, 250}, AgentBusError::InvalidArgument}, // just past its right edge
+        {{"AgentA", 150, 360}, AgentBusError::InvalidArgument}, // just below it
+        {{"AgentB", 0, 0}, AgentBusError::InvalidArgument},     // hidden
+        {{"AgentC", 0, 0}, AgentBusError::UnknownCharacter},
+        {{"AgentA", 150, 99999}, AgentBusError::InvalidArgument},
+    };
+    for (const Case &c : cases)
+        EXPECT_THAT(outcome(callTesting("DblClick", c.args)), StartsWith(c.error + ": "))
+            << c.args.value(1).toInt() << "," << c.args.value(2).toInt();
+    QTest::qWait(20);
+    EXPECT_EQ(h.observer.matching("DblClick").size(), 1u);
+}
+
+TEST_F(TestModeBus, DragMovesTheCharacterWithThePointer) {
+    ASSERT_EQ(outcome(callTesting("Drag", {"AgentA", 110, 210, 410, 110})), "ok");
+    ASSERT_TRUE(waitFor([&] { return !h.observer.matching("DragComplete").empty(); }));
+    EXPECT_EQ(agentA->left(), 400);
+    EXPECT_EQ(agentA->top(), 100);
+    EXPECT_FALSE(agentA->isDragging());
+    ASSERT_TRUE(waitFor([&] { return signalLog.lines.contains("DragComplete AgentA 410 110"); }));
+
+    EXPECT_THAT(outcome(callTesting("Drag", {"AgentA", 110, 210, 0, 0})),
+                StartsWith(std::string(AgentBusError::InvalidArgument) + ": "));
+    EXPECT_THAT(outcome(callTesting("Drag", {"AgentA", 410, 110, 40000, 0})),
+                StartsWith(std::string(AgentBusError::InvalidArgument) + ": "));
+}
+
+TEST_F(TestModeBus, HideFromMenuIsTheUsersHide) {
+    ASSERT_EQ(outcome(callTesting("HideFromMenu", {"AgentA"})), "ok");
+    // The Hiding animation plays first, on the engine's clock.
+    ASSERT_TRUE(waitFor([&] {
+        h.advance(100);
+        return !h.observer.matching("Hide").empty();
+    }));
+    EXPECT_FALSE(agentA->isVisible());
+    EXPECT_THAT(h.observer.matching("Hide"), ElementsAre("Hide AgentA 7"));
+    EXPECT_THAT(outcome(callTesting("HideFromMenu", {"AgentA"})),
+                StartsWith(std::string(AgentBusError::InvalidArgument) + ": "));
+}
+
+TEST_F(TestModeBus, AMessageBoxIsListedAndAnsweredAsTheUserWould) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tumblewick"),
+                    QStringLiteral("Are you sure you want to quit?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setObjectName(QStringLiteral("confirmQuit"));
+    QList<BusWindow> listed;
+    QDBusMessage wrongButton;
+    QDBusMessage answered;
+    // The box runs modal, as the program's do; the client acts from inside its event loop.
+    QTimer::singleShot(0, [&] {
+        listed = windows("Dialogs");
+        wrongButton = callTesting("AnswerDialog", {"Tumblewick", "Maybe"});
+        answered = callTesting("AnswerDialog", {"Tumblewick", "No"});
+    });
+    const int result = box.exec();
+    EXPECT_EQ(result, QMessageBox::No);
+    EXPECT_EQ(outcome(answered), "ok");
+    EXPECT_THAT(outcome(wrongButton), StartsWith(std::string(AgentBusError::NoSuchControl)));
+    EXPECT_THAT(wrongButton.errorMessage().toStdString(), HasSubstr("Yes, No"));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].objectName, "confirmQuit");
+    EXPECT_EQ(listed[0].className, "QMessageBox");
+    EXPECT_EQ(listed[0].title, "Tumblewick");
+    EXPECT_EQ(listed[0].text, "Are you sure you want to quit?");
+    EXPECT_EQ(listed[0].buttons, (QStringList{"Yes", "No"}));
+
+    // Closed now, so nothing is left to answer.
+    EXPECT_TRUE(windows("Dialogs").isEmpty());
+    EXPECT_THAT(outcome(callTesting("AnswerDialog", {"confirmQuit", "Yes"})),
+                StartsWith(std::string(AgentBusError::NoSuchWindow)));
+}
+
+TEST_F(TestModeBus, AnInputBoxIsTypedIntoAndConfirmed) {
+    QInputDialog input;
+    input.setObjectName(QStringLiteral("inputBox"));
+    input.setWindowTitle(QStringLiteral("Your name"));
+    input.setLabelText(QStringLiteral("What is your name?"));
+    QString edited;
+    QObject::connect(&input, &QInputDialog::textValueChanged,
+                     [&](const QString &value) { edited = value; });
+    QList<BusWindow> listed;
+    QDBusMessage typed;
+    QTimer::singleShot(0, [&] {
+        listed = windows("Windows");
+        typed = callTesting("SetDialogText", {"inputBox", "", "Ada Lovelace"});
+        callTesting("AnswerDialog", {"inputBox", "OK"});
+    });
+    ASSERT_EQ(input.exec(), QDialog::Accepted);
+    EXPECT_EQ(outcome(typed), "ok");
+    EXPECT_EQ(input.textValue(), "Ada Lovelace");
+    EXPECT_EQ(edited, "Ada Lovelace");
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].text, "What is your name?");
+    EXPECT_EQ(listed[0].buttons, (QStringList{"OK", "Cancel"}));
+    EXPECT_THAT(outcome(callTesting("SetDialogText", {"Nowhere", "", "x"})),
+                StartsWith(std::string(AgentBusError::NoSuchWindow)));
+}
+
+TEST_F(TestModeBus, ScreenshotsGoToAnAbsolutePngPath) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_THAT(outcome(callTesting("Screenshot", {"shot.png"})),
+                StartsWith(std::string(AgentBusError::InvalidArgument)));
+    EXPECT_THAT(outcome(callTesting("Screenshot", {dir.filePath("shot.txt")})),
+                StartsWith(std::string(AgentBusError::InvalidArgument)));
+    const QString path = dir.filePath(QStringLiteral("shot.png"));
+    ASSERT_EQ(outcome(callTesting("Screenshot", {path})), "ok");
+    const QImage image(path);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QGuiApplication::primaryScreen()->size() *
+                                QGuiApplication::primaryScreen()->devicePixelRatio());
+}
+
+} // namespace
+} // namespace tw::test
