@@ -139,6 +139,8 @@ TEST_F(NoteFileTest, AFileThatCannotBeOpenedGivesNoLines) {
     EXPECT_FALSE(file.readLine());
     EXPECT_FALSE(file.open(dir.path()));
     EXPECT_FALSE(file.readLine());
+    // A device under the note file's name would never end.
+    EXPECT_FALSE(file.open("/dev/zero"));
 }
 
 TEST_F(NoteFileTest, OpeningAgainStartsFromTheFirstLine) {
