@@ -39,8 +39,8 @@ public:
 
 private:
     bool m_valid = true;
-    int m_pending = 0;             // continuation bytes still expected
-    unsigned char m_low = 0x80;    // the range the next continuation byte must lie in
+    int m_pending = 0;          // continuation bytes still expected
+    unsigned char m_low = 0x80; // the range the next continuation byte must lie in
     unsigned char m_high = 0xBF;
 };
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application lookup: the first entry of the name is started; a failure on the way makes the
 // main agent explain, and then no other lookup runs.
-#include "host/records/TableFileWriter.h"
 #include "src/commands/ApplicationLaunch.h"
+#include "host/records/TableFileWriter.h"
 #include "src/platform/DataTables.h"
 #include "tests/commands/CommandsFixture.h"
 

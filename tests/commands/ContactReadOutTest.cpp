@@ -10,8 +10,8 @@ namespace {
 
 using ContactReadOutTest = CommandsFixture;
 
-const QStringList Ann{"Ann",  "Lee",      "12 Mill Lane", "Brookfield", "WI", "53005",
-                      "555-0100", "ann@example.org"};
+const QStringList Ann{"Ann", "Lee",   "12 Mill Lane", "Brookfield",
+                      "WI",  "53005", "555-0100",     "ann@example.org"};
 
 const QStringList AnnReadOut{"AgentB Play Read",
                              "AgentB Speak Information for: Ann Lee",
@@ -24,7 +24,8 @@ const QStringList AnnReadOut{"AgentB Play Read",
                              "AgentB Speak ann@example.org",
                              "AgentB Play ReadReturn"};
 
-const QString AnnText = "Ann Lee\r\n12 Mill Lane Brookfield, WI 53005\r\n555-0100\r\nann@example.org";
+const QString AnnText =
+    "Ann Lee\r\n12 Mill Lane Brookfield, WI 53005\r\n555-0100\r\nann@example.org";
 
 TEST_F(ContactReadOutTest, ReadsTheContactOutWithBothOptionsOff) {
     setContacts({{"Bo", "Ng"}, Ann});
@@ -73,12 +74,12 @@ TEST_F(ContactReadOutTest, FieldsWithoutValueAreNotSpokenAndJoinAsEmptyText) {
     state.liveSettings().setValue(LiveControl::ShowInMsgBox, 1);
     // Without a last name the command's name ends in a space, and only that form matches.
     EXPECT_EQ(dispatch("Bo"), QStringList());
-    EXPECT_EQ(dispatch("Bo "),
-              (QStringList{"AgentB Play Read", "AgentB Speak Information for: Bo ",
-                           "AgentB Play ReadContinued", "AgentB Speak Address: ",
-                           "AgentB Speak  ,  ", "AgentB Speak Phone Number: ",
-                           "AgentB Speak E-Mail Address:", "AgentB Play ReadReturn",
-                           "MessageBox Bo \r\n ,  \r\n\r\n"}));
+    EXPECT_EQ(
+        dispatch("Bo "),
+        (QStringList{"AgentB Play Read", "AgentB Speak Information for: Bo ",
+                     "AgentB Play ReadContinued", "AgentB Speak Address: ", "AgentB Speak  ,  ",
+                     "AgentB Speak Phone Number: ", "AgentB Speak E-Mail Address:",
+                     "AgentB Play ReadReturn", "MessageBox Bo \r\n ,  \r\n\r\n"}));
 }
 
 TEST_F(ContactReadOutTest, TheFirstOfTwoEqualNamesIsRead) {

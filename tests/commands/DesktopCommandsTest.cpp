@@ -47,8 +47,8 @@ TEST_F(DesktopCommandsTest, ShutDownAsksFirstAndTheLookupsFollowEitherAnswer) {
     EXPECT_EQ(dispatch("ShutDown"),
               (QStringList{"MessageBox " + question, "StartProcess /opt/apps/shutdown"}));
     EXPECT_EQ(desktop.shutdownRequests(), 0);
-    EXPECT_EQ(desktop.messageBoxes().back(),
-              (MessageBoxRequest{question, MessageButtons::YesNo, MessageIcon::None, "Tumblewick"}));
+    EXPECT_EQ(desktop.messageBoxes().back(), (MessageBoxRequest{question, MessageButtons::YesNo,
+                                                                MessageIcon::None, "Tumblewick"}));
 
     desktop.answerMessageBox(MessageAnswer::Yes);
     EXPECT_EQ(dispatch("ShutDown"), (QStringList{"MessageBox " + question, "Shutdown",
@@ -71,9 +71,9 @@ TEST_F(DesktopCommandsTest, AHiddenHelperIsShownToPlayTheWaveAndHiddenAgain) {
     desktop.answerFileChooser("/home/ann/Sounds/bell.wav");
     EXPECT_EQ(dispatch("PlayWave"),
               (WaveRequest + QStringList{"AgentB Show",
-                                        "AgentB Speak Now Playing: bell.wav [sound "
-                                        "/home/ann/Sounds/bell.wav]",
-                                        "AgentB Hide"}));
+                                         "AgentB Speak Now Playing: bell.wav [sound "
+                                         "/home/ann/Sounds/bell.wav]",
+                                         "AgentB Hide"}));
     ASSERT_EQ(desktop.fileChoosers().size(), 1u);
     EXPECT_EQ(desktop.fileChoosers().front().startFolder, "C:");
     EXPECT_EQ(desktop.fileChoosers().front().filter, "Sound Files (*.wav)|*.WAV");
@@ -109,7 +109,7 @@ TEST_F(DesktopCommandsTest, AFailureShowsTheReadErrorAndTheLookupsFollow) {
                         Failure(FailureNumber::General, "no dialog"));
     EXPECT_EQ(dispatch("PlayWave"),
               (WaveRequest.mid(0, 4) + QStringList{"FileChooser Select a File [failed]", readError,
-                                                  "StartProcess /opt/apps/playwave"}));
+                                                   "StartProcess /opt/apps/playwave"}));
     EXPECT_EQ(state.Common().fileName(), QString());
     EXPECT_EQ(state.Common().fileTitle(), QString());
 

@@ -72,13 +72,19 @@ TEST_F(NoteFileTest, AValidUtf8FileIsReadAsUtf8AndAnyOtherAsWindows1252) {
     const QList<EncodingCase> cases{
         {"plain", E::Utf8, "plain"},
         {"Caf\xC3\xA9\n\xC2\xB6", E::Utf8, "Caf\u00E9"},
-        {"\xEF\xBB\xBF" "Caf\xC3\xA9", E::Utf8, "Caf\u00E9"},
+        {"\xEF\xBB\xBF"
+         "Caf\xC3\xA9",
+         E::Utf8, "Caf\u00E9"},
         {"\xEF\xBB\xBF", E::Utf8, "(none)"},
         {"Caf\xE9\r\n\xB6", E::Windows1252, "Caf\u00E9"},
         {"\x80 \x8A \x9F \x81", E::Windows1252, "\u20AC \u0160 \u0178 \u0081"},
         // One stray byte anywhere makes the whole file Windows-1252.
         {"Caf\xC3\xA9\n\xC2\xB6\n\xFF", E::Windows1252, "Caf\u00C3\u00A9"},
-        {"\xEF\xBB\xBF" "a\xB6", E::Windows1252, "\u00EF\u00BB\u00BF" "a\u00B6"},
+        {"\xEF\xBB\xBF"
+         "a\xB6",
+         E::Windows1252,
+         "\u00EF\u00BB\u00BF"
+         "a\u00B6"},
     };
     for (const EncodingCase &c : cases) {
         for (const qsizetype chunk : {1, 64 * 1024}) {
@@ -98,19 +104,19 @@ TEST_F(NoteFileTest, Utf8IsCheckedStrictly) {
         {"\xC2\xB6", true},
         {"\xE2\x82\xAC", true},
         {"\xF0\x9F\x98\x80", true},
-        {"\xF4\x8F\xBF\xBF", true},     // U+10FFFF
-        {"\xED\x9F\xBF", true},         // U+D7FF
-        {"\xC0\x80", false},            // overlong NUL
-        {"\xC1\xBF", false},            // overlong
-        {"\xE0\x9F\xBF", false},        // overlong three-byte form
-        {"\xF0\x8F\xBF\xBF", false},    // overlong four-byte form
-        {"\xED\xA0\x80", false},        // surrogate
-        {"\xF4\x90\x80\x80", false},    // past U+10FFFF
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+        {"\xED\x9F\xBF", true},      // U+D7FF
+        {"\xC0\x80", false},         // overlong NUL
+        {"\xC1\xBF", false},         // overlong
+        {"\xE0\x9F\xBF", false},     // overlong three-byte form
+        {"\xF0\x8F\xBF\xBF", false}, // overlong four-byte form
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // past U+10FFFF
         {"\xF5\x80\x80\x80", false},
-        {"\x80", false},                // lone continuation
-        {"\xC2", false},                // cut short at the end
+        {"\x80", false}, // lone continuation
+        {"\xC2", false}, // cut short at the end
         {"\xE2\x82", false},
-        {"\xC2\x41", false},            // continuation missing
+        {"\xC2\x41", false}, // continuation missing
         {"\xB6", false},
     };
     for (const auto &[bytes, valid] : cases)

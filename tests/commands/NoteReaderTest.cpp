@@ -40,9 +40,9 @@ const QByteArray Notes = "Shopping List\r\n"
 
 TEST(NoteNameTest, OteInCapitalsFromTheSecondCharacterOn) {
     const QList<std::pair<QString, bool>> cases{
-        {"NOTEShopping", true}, {"nOTE", true},       {"xOTE", true},
+        {"NOTEShopping", true}, {"nOTE", true},          {"xOTE", true},
         {"NoteQUOTE", true},    {"NoteShopping", false}, {"OTEShopping", false},
-        {"OTE NOTE", false},    {"note", false},      {"", false},
+        {"OTE NOTE", false},    {"note", false},         {"", false},
         {"OT", false},
     };
     for (const auto &[name, passes] : cases)
@@ -121,7 +121,9 @@ TEST_F(NoteReaderTest, NotesWrittenOnLinuxOrInUtf8AreReadToo) {
         {"Caf\xE9\r\nOpen at nine\r\n\r\n\xB6\r\nNext\r\n", "Caf\u00E9"},
         {"Caf\xE9\rOpen at nine\r\r\xB6\rNext\r", "Caf\u00E9"},
         {"Caf\xC3\xA9\nOpen at nine\n\n\xC2\xB6\nNext\n", "Caf\u00E9"},
-        {"\xEF\xBB\xBF" "Caf\xC3\xA9\r\nOpen at nine\r\n\xC2\xB6\r\nNext\r\n", "Caf\u00E9"},
+        {"\xEF\xBB\xBF"
+         "Caf\xC3\xA9\r\nOpen at nine\r\n\xC2\xB6\r\nNext\r\n",
+         "Caf\u00E9"},
     };
     for (const auto &[bytes, title] : files) {
         writeNotes(bytes);

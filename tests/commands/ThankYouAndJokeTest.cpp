@@ -27,33 +27,45 @@ struct ThanksCase {
     QStringList lines;
 };
 
-const QString Whisper = "AgentA Speak \\chr=\"Whisper\"\\I am much better than %1. Don't you think!";
+const QString Whisper =
+    "AgentA Speak \\chr=\"Whisper\"\\I am much better than %1. Don't you think!";
 const QString Master = "AgentA Speak Thank you! I am pleased to be your master.";
 
 TEST_F(ThankYouAndJokeTest, ThanksGetsOneOfThreeReactions) {
     const QList<ThanksCase> cases{
         {0.0, "Wick", "Tumble", {"AgentA Play Pleased", "AgentA Speak Thank You!"}},
         {0.3333, "Wick", "Tumble", {"AgentA Play Pleased", "AgentA Speak Thank You!"}},
-        {0.34, "Wick", "Tumble",
-         {"AgentA Play GetAttention", Whisper.arg("Tumble"),
-          "AgentB Wait " + Whisper.arg("Tumble"), "AgentB Play Alert",
-          "AgentB Speak \\vol=65535\\\\emp\\Hey! I heard that!"}},
-        {0.5, "Wick", "Al",
+        {0.34,
+         "Wick",
+         "Tumble",
+         {"AgentA Play GetAttention", Whisper.arg("Tumble"), "AgentB Wait " + Whisper.arg("Tumble"),
+          "AgentB Play Alert", "AgentB Speak \\vol=65535\\\\emp\\Hey! I heard that!"}},
+        {0.5,
+         "Wick",
+         "Al",
          {"AgentA Play GetAttention", Whisper.arg("Al"), "AgentB Wait " + Whisper.arg("Al"),
           "AgentB Play Suggest", "AgentB Speak \\vol=65535\\\\emp\\Hey! I heard that!"}},
-        {0.6, "Wick", "al",
+        {0.6,
+         "Wick",
+         "al",
          {"AgentA Play GetAttention", Whisper.arg("al"), "AgentB Wait " + Whisper.arg("al"),
           "AgentB Play Alert", "AgentB Speak \\vol=65535\\\\emp\\Hey! I heard that!"}},
         {0.67, "Wick", "Tumble", {Master}},
-        {0.99, "Merlin", "Tumble",
+        {0.99,
+         "Merlin",
+         "Tumble",
          {"AgentA Play DoMagic1", "AgentA Play DoMagic2",
           "AgentA Speak I am pleased with my magical work.", "AgentA Play Restpose"}},
-        {0.99, "Genie", "Tumble",
+        {0.99,
+         "Genie",
+         "Tumble",
          {"AgentA Play DoMagic1", "AgentA Play DoMagic2",
           "AgentA Speak Remember, your wish is my command. O commanding one.",
           "AgentA Play Restpose"}},
         {0.99, "genie", "Tumble", {Master}},
-        {0.99, "Peedy", "Tumble",
+        {0.99,
+         "Peedy",
+         "Tumble",
          {"AgentA Play GetAttention", "AgentA Speak I'm not a bird brain!",
           "AgentA Play Restpose"}},
     };
@@ -74,8 +86,8 @@ TEST_F(ThankYouAndJokeTest, ClockSeededDrawsGiveAllThreeReactions) {
         ASSERT_FALSE(lines.isEmpty());
         firstLines.insert(lines.front());
     }
-    EXPECT_EQ(firstLines, (std::set<QString>{"AgentA Play Pleased", "AgentA Play GetAttention",
-                                             Master}));
+    EXPECT_EQ(firstLines,
+              (std::set<QString>{"AgentA Play Pleased", "AgentA Play GetAttention", Master}));
 }
 
 const QStringList JokeLines{
@@ -99,16 +111,17 @@ TEST_F(ThankYouAndJokeTest, TheJokeShowsOnlyHiddenCharactersAndHidesThemAfterwar
     mainAgent().hide();
     helperAgent().hide();
     EXPECT_EQ(dispatch("TellJoke"), (QStringList{"AgentA Show", "AgentB Show"} + JokeLines +
-                                        QStringList{"AgentB Hide", "AgentA Hide"}));
+                                     QStringList{"AgentB Hide", "AgentA Hide"}));
     EXPECT_FALSE(mainAgent().isVisible());
     EXPECT_FALSE(helperAgent().isVisible());
 }
 
 TEST_F(ThankYouAndJokeTest, WithoutAHelperTheMainAgentStillTellsItsLines) {
     agent.unload("AgentB");
-    EXPECT_EQ(dispatch("TellJoke"),
-              (QStringList{"AgentA Play Announce", "AgentA Speak Why did the chicken cross the road?",
-                           "AgentA Play Pleased", "AgentA Speak To get to the other side."}));
+    EXPECT_EQ(
+        dispatch("TellJoke"),
+        (QStringList{"AgentA Play Announce", "AgentA Speak Why did the chicken cross the road?",
+                     "AgentA Play Pleased", "AgentA Speak To get to the other side."}));
 }
 
 } // namespace

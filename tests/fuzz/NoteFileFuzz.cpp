@@ -10,7 +10,8 @@
 
 namespace {
 
-QStringList readAll(const QByteArray &bytes, qsizetype chunkSize, tw::NoteFile::Encoding &encoding) {
+QStringList readAll(const QByteArray &bytes, qsizetype chunkSize,
+                    tw::NoteFile::Encoding &encoding) {
     tw::NoteFile file(chunkSize);
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(bytes);
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     const qsizetype chunk = 1 + data[0] % 7;
-    const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+    const QByteArray bytes(reinterpret_cast<const char *>(data + 1),
+                           static_cast<qsizetype>(size - 1));
 
     tw::NoteFile::Encoding small{};
     tw::NoteFile::Encoding large{};
