@@ -1,6 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The composition root: builds the host services, hands them to the system and runs it.
+#include "host/agent/bus/AgentBus.h"
+#include "host/agent/bus/AgentBusClient.h"
+#include "host/agent/view/AgentService.h"
+#include "host/desktop/LinuxDesktop.h"
+#include "host/records/ProgramFolder.h"
+#include "host/records/SqliteRecordStore.h"
+#include "host/registry/RegistryStore.h"
+#include "src/commands/CommandDispatcher.h"
+#include "src/platform/App.h"
+#include "src/platform/Failure.h"
+#include "src/platform/FailureHandling.h"
+#include "src/platform/RecordStore.h"
+#include "src/platform/RegistryApi.h"
+#include "src/startup/StartupRun.h"
+#include "src/state/SharedState.h"
+#include "src/state/SystemContext.h"
+#include "src/state/WindowOpener.h"
+
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDebug>
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -15,9 +36,41 @@ bool haveDisplay() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The settings, applications, address-book, animate and about windows come with later parts
+// of the system; until they exist, asking for one leaves a line in the log.
+class PendingWindows final : public tw::WindowOpener {
+public:
+    void showOptions() override { notYet("settings"); }
+    void showApplications() override { notYet("applications"); }
+    void showContacts() override { notYet("address book"); }
+    void showAnimate() override { notYet("animate"); }
+    void showAbout() override { notYet("about"); }
+
+private:
+    static void notYet(const char *window) {
+        qInfo("tumblewick: the %s window is not part of this version yet", window);
+    }
+};
+
 } // namespace
 
+// `tumblewick --command NAME` hands the command to the running program and ends.
+int sendCommand(int argc, char **argv, const QString &name) {
+    QCoreApplication app(argc, argv);
+    QString error;
+    if (tw::sendCommandToRunningProgram(name, &error))
+        return 0;
+    std::fprintf(stderr, "tumblewick: %s\n", qPrintable(error));
+    return 1;
+}
+
 int main(int argc, char **argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const auto command = tw::commandRequested(arguments))
+        return sendCommand(argc, argv, *command);
+
     if (!haveDisplay()) {
         std::fprintf(stderr, "tumblewick: no display to show the characters on (DISPLAY is not "
                              "set); start it from a desktop session.\n");
@@ -30,5 +83,42 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Tumblewick"));
     QApplication::setOrganizationName(QStringLiteral("Farrowby"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    tw::LinuxDesktop desktop;
+    tw::RegistryStore registry;
+    tw::setRegistryApi(&registry);
+    tw::SqliteRecordStore records;
+    tw::setRecordStore(&records);
+    try {
+        tw::App::setPath(tw::ProgramFolder::prepare());
+    } catch (const tw::Failure &failure) {
+        desktop.messageBox(QString::fromStdString(failure.description()), tw::MessageButtons::OK,
+                           tw::MessageIcon::Critical);
+        return 1;
+    }
+    registry.registerHelpFolder(tw::App::path());
+
+    tw::AgentService agent;
+    tw::SharedState state(desktop);
+    PendingWindows windows;
+    tw::SystemContext context{agent, desktop, state, windows};
+
+    // The Command event belongs to the dispatcher; the platform delivers events one at a time.
+    tw::CommandDispatcher dispatcher(context);
+    QObject::connect(&agent, &tw::AgentControl::command, &app,
+                     [&desktop, &dispatcher](const QString &, const QString &name) {
+                         tw::runUnguarded(desktop, [&] { dispatcher.DispatchCommand(name); });
+                     });
+
+    // Other programs and the end-to-end tests see and drive the characters on the session bus;
+    // without a session bus the program runs on alone.
+    tw::AgentBus bus(agent.engine(), QDBusConnection::sessionBus(),
+                     tw::testModeRequested(arguments) ? tw::AgentBus::Mode::Test
+                                                      : tw::AgentBus::Mode::Normal);
+    if (!bus.start())
+        qInfo("tumblewick: not on the session bus: %s", qPrintable(bus.errorString()));
+
+    tw::StartupRun startup(context);
+    startup.run();
     return QApplication::exec();
 }

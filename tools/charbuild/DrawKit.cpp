@@ -257,19 +257,15 @@ void drawFace(QPainter &p, const Pose &pose, QPointF eyes, const FaceStyle &s) {
     const float gap = s.eyeGap * (1 - std::abs(pose.turn) * 0.08f);
     const QPointF left = centre + QPointF(-gap / 2, 0);
     const QPointF right = centre + QPointF(gap / 2, 0);
-    if (s.cheeks) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(c(ink::Cheek));
-        const float cx = gap / 2 + s.eyeW * 0.45f;
-        p.drawEllipse(centre + QPointF(-cx, s.cheekDrop), 3.6, 2.3);
-        p.drawEllipse(centre + QPointF(cx, s.cheekDrop), 3.6, 2.3);
-    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(c(ink::Cheek));
+    const float cx = gap / 2 + s.eyeW * 0.45f;
+    p.drawEllipse(centre + QPointF(-cx, s.cheekDrop), 3.6, 2.3);
+    p.drawEllipse(centre + QPointF(cx, s.cheekDrop), 3.6, 2.3);
     drawEye(p, pose, left, s, true);
     drawEye(p, pose, right, s, false);
-    if (s.brows) {
-        drawBrow(p, pose, left, s, true);
-        drawBrow(p, pose, right, s, false);
-    }
+    drawBrow(p, pose, left, s, true);
+    drawBrow(p, pose, right, s, false);
     drawMouth(p, pose, centre + QPointF(pose.turn * 1.5f, s.mouthDrop), s.mouthW, s.outline);
 }
 
@@ -280,7 +276,6 @@ QPointF wandTip(const Hands &hands) {
 void drawProp(QPainter &p, const Pose &pose, const Hands &hands, QRgb outline) {
     switch (pose.prop) {
     case Prop::None:
-    case Prop::Trumpet:
         return;
     case Prop::Book: {
         const QPointF mid = (hands.l + hands.r) / 2 + QPointF(0, 1);

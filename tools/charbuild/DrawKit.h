@@ -72,11 +72,8 @@ struct FaceStyle {
     float mouthDrop = 15;       // from the eye line down to the mouth
     float mouthW = 13;
     float cheekDrop = 9;
-    QRgb skin = 0;     // lid colour
-    QRgb skinDark = 0; // lid crease
+    QRgb skin = 0; // lid colour
     QRgb outline = 0;
-    bool cheeks = true;
-    bool brows = true;
 };
 
 // Eyes, brows, cheeks and mouth around `eyes`, the midpoint between the eyes (local
@@ -91,7 +88,6 @@ struct Anchors {
     QPointF headTop;  // top of the head (Wick: the wick's root)
     QPointF headSide; // beside the head, where z's and question marks start
     float side = 1;   // which side effects go (+1 right)
-    QPointF handL, handR;
     QPointF wandTip;
     QPointF feet;
     QPointF body; // the middle of the body

@@ -14,7 +14,7 @@ enum class Hand { Open, Fist, Point, Hold };
 enum class Flame { Normal, Low, Magic, Out };
 
 // Things held in the hands (drawn with the arms) and things around the character.
-enum class Prop { None, Book, Notepad, Magnifier, Wand, Cog, Trumpet };
+enum class Prop { None, Book, Notepad, Magnifier, Wand, Cog };
 enum class Effect {
     None,
     Sleep,    // rising z's

@@ -285,8 +285,6 @@ std::vector<Layer> TumbleArtist::draw(const Pose &pose, int /*tick*/) const {
         at.headSide = t.map(Centre + QPointF(at.side * 24, -Radius + 4));
         at.ear = t.map(QPointF(at.side * (Radius + 4), EyeY));
         at.feet = t.map(QPointF(0, -4));
-        at.handL = t.map(left.hand);
-        at.handR = t.map(right.hand);
         at.wandTip = pose.prop == Prop::Wand ? t.map(wandTip(hands))
                                              : t.map(Centre + QPointF(0, -Radius - 22));
         if (pose.scale < 0.05f)
@@ -338,7 +336,6 @@ std::vector<Layer> TumbleArtist::draw(const Pose &pose, int /*tick*/) const {
         face.mouthW = 13;
         face.cheekDrop = 8;
         face.skin = twig::Face;
-        face.skinDark = twig::FaceShade;
         face.outline = twig::Outline;
         drawFace(p, pose, QPointF(0, EyeY), face);
         const bool propUnder =

@@ -368,7 +368,6 @@ std::vector<Layer> WickArtist::draw(const Pose &pose, int tick) const {
         face.mouthDrop = 15;
         face.mouthW = 14;
         face.skin = wax::Base;
-        face.skinDark = wax::Mid;
         face.outline = wax::Outline;
         drawFace(p, pose, QPointF(0, EyeY), face);
         Hands hands{left.hand + left.dir * 1.5, right.hand + right.dir * 1.5, left.dir, right.dir};
@@ -395,8 +394,6 @@ std::vector<Layer> WickArtist::draw(const Pose &pose, int tick) const {
         at.body = QPointF(BaseX + pose.dx, BaseY + pose.dy - 42);
         at.ear = t.map(QPointF(at.side * 25, EyeY));
         at.feet = t.map(QPointF(0, -4));
-        at.handL = t.map(left.hand);
-        at.handR = t.map(right.hand);
         at.wandTip = pose.prop == Prop::Wand
                          ? t.map(wandTip({left.hand + left.dir * 1.5, right.hand + right.dir * 1.5,
                                           left.dir, right.dir}))

@@ -70,7 +70,8 @@ void savePicture(const QString &path, const QImage &image) {
 int run(const QStringList &args) {
     QString out, sheets;
     int cell = 96;
-    for (int i = 1; i < args.size(); ++i) {
+    bool usage = false;
+    for (int i = 1; i < args.size() && !usage; ++i) {
         if (args[i] == QLatin1String("--sheets") && i + 1 < args.size())
             sheets = args[++i];
         else if (args[i] == QLatin1String("--cell") && i + 1 < args.size())
@@ -78,9 +79,9 @@ int run(const QStringList &args) {
         else if (out.isEmpty() && !args[i].startsWith(QLatin1Char('-')))
             out = args[i];
         else
-            out.clear(), i = int(args.size());
+            usage = true;
     }
-    if (out.isEmpty() || cell < 16 || cell > 256) {
+    if (usage || out.isEmpty() || cell < 16 || cell > 256) {
         std::fputs("usage: charbuild OUTDIR [--sheets DIR] [--cell 16..256]\n", stderr);
         return 2;
     }

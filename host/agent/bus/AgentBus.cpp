@@ -63,15 +63,15 @@ bool AgentBus::start() {
         return false;
     }
     const QString service = QString::fromLatin1(AgentBusName::Service);
-    m_objectRegistered = bus.registerObject(QString::fromLatin1(AgentBusName::AgentPath), this,
-                                            QDBusConnection::ExportScriptableContents);
-    if (m_objectRegistered && m_testing)
-        m_objectRegistered =
+    m_agentRegistered = bus.registerObject(QString::fromLatin1(AgentBusName::AgentPath), this,
+                                           QDBusConnection::ExportScriptableContents);
+    if (m_agentRegistered && m_testing)
+        m_testingRegistered =
             bus.registerObject(QString::fromLatin1(AgentBusName::TestingPath), m_testing.get(),
                                QDBusConnection::ExportScriptableContents);
-    if (!m_objectRegistered) {
+    if (!m_agentRegistered || (m_testing && !m_testingRegistered)) {
         m_error = QStringLiteral("The character service's objects cannot be published on the "
-                                 "session bus.");
+                                 "session bus (is another one published on this connection?).");
         stopPublishing();
         return false;
     }
@@ -94,12 +94,13 @@ void AgentBus::stopPublishing() {
     QDBusConnection bus = connection();
     if (m_serviceRegistered)
         bus.unregisterService(QString::fromLatin1(AgentBusName::Service));
-    if (m_objectRegistered || m_testing) {
-        bus.unregisterObject(QString::fromLatin1(AgentBusName::AgentPath));
+    if (m_testingRegistered)
         bus.unregisterObject(QString::fromLatin1(AgentBusName::TestingPath));
-    }
+    if (m_agentRegistered)
+        bus.unregisterObject(QString::fromLatin1(AgentBusName::AgentPath));
     m_serviceRegistered = false;
-    m_objectRegistered = false;
+    m_testingRegistered = false;
+    m_agentRegistered = false;
 }
 
 std::shared_ptr<EngineCharacter> AgentBus::character(const QString &characterId) const {

@@ -123,7 +123,8 @@ private:
 
     AgentEngine &m_engine;
     QString m_error;
-    bool m_objectRegistered = false;
+    bool m_agentRegistered = false;
+    bool m_testingRegistered = false;
     bool m_serviceRegistered = false;
     std::unique_ptr<AgentBusTesting> m_testing;
     std::map<std::uint64_t, EngineRequestPtr> m_requests;

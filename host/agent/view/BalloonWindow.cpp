@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "host/agent/view/BalloonWindow.h"
+
+#include "host/agent/engine/AgentEngine.h"
+#include "host/agent/view/AgentOptions.h"
+#include "host/agent/view/WindowShape.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace tw {
+
+namespace {
+
+constexpr int Pad = 6;      // between the border and the text
+constexpr int Radius = 7;   // of the box's corners
+constexpr int Tail = 12;    // from the box to the tail's tip
+constexpr int TailHalf = 7; // half the tail's base
+
+QColor colorOf(std::uint32_t rgb) {
+    return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+}
+
+// The text broken into lines at word boundaries (inside a word only when it cannot fit).
+QStringList wrap(const QString &text, const QFont &font, int width) {
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+BalloonWindow::BalloonWindow(AgentEngine &engine, std::string characterId)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+      m_engine(engine), m_id(std::move(characterId)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setObjectName(QString::fromStdString("balloon_" + m_id));
+    WindowShape::skipTaskbar(this);
+}
+
+QFont BalloonWindow::styleFont(const BalloonStyle &style) {
+    QFont font(QString::fromStdString(style.fontName));
+    // Negative heights give the character's pixel height, positive ones the whole cell's,
+    // which includes the internal leading above the letters.
+    if (style.fontHeight < 0)
+        font.setPixelSize(std::clamp(-style.fontHeight, 4, 96));
+    else if (style.fontHeight > 0)
+        font.setPixelSize(std::clamp(style.fontHeight * 4 / 5, 4, 96));
+    else
+        font.setPixelSize(13);
+    font.setWeight(QFont::Weight(std::clamp(style.fontWeight, 100, 900)));
+    font.setItalic(style.italic);
+    return font;
+}
+
+void BalloonWindow::refresh(const AgentOptions &options) {
+    const EngineCharacter *c = m_engine.find(m_id).get();
+    if (!c || !options.balloonEnabled || !c->balloon().visible || !c->isVisible() ||
+        c->width() <= 0 || c->height() <= 0) {
+        m_lines.clear();
+        hide();
+        return;
+    }
+    const BalloonStyle &style = c->definition().balloon;
+    m_font = styleFont(style);
+    if (options.singleBalloonFont) {
+        m_font = QFont();
+        if (!options.balloonFont.isEmpty())
+            m_font.fromString(options.balloonFont);
+    }
+    m_text = colorOf(style.textColor);
+    m_background = colorOf(style.backgroundColor);
+    m_border = colorOf(style.borderColor);
+    layOut(style, QString::fromStdString(c->balloon().text),
+           QString::fromStdString(c->balloon().revealedText()),
+           QRect(c->left(), c->top(), c->width(), c->height()));
+
+    const qreal ratio = devicePixelRatioF();
+    WindowShape::apply(this,
+                       QTransform::fromScale(ratio, ratio)
+                           .map(QRegion(outline(0).toFillPolygon().toPolygon(), Qt::WindingFill)),
+                       ratio);
+    update();
+    show();
+}
+
+void BalloonWindow::layOut(const BalloonStyle &style, const QString &full, const QString &revealed,
+                           const QRect &character) {
+    QScreen *screen = QGuiApplication::screenAt(character.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+
+    const QFontMetrics metrics(m_font);
+    const int charWidth = std::max(1, metrics.averageCharWidth());
+    const int lineHeight = std::max(1, metrics.lineSpacing());
+    const int widest = std::max(charWidth * 8, area.width() - 2 * (Pad + Tail) - 2);
+    int textWidth = std::min(std::max(style.charsPerLine, 8) * charWidth, widest);
+    // The box fits the whole text (not just the words shown so far), so it keeps its size
+    // while the words appear.
+    const QStringList fullLines = wrap(full, m_font, textWidth);
+    int used = 0;
+    for (const QString &line : fullLines)
+        used = std::max(used, metrics.horizontalAdvance(line));
+    textWidth = std::clamp(used + 1, charWidth * 4, textWidth);
+    const int mostLines = std::max(1, (area.height() / 2 - 2 * Pad) / lineHeight);
+    const int lineCount = std::clamp(
+        style.sizeToText ? int(fullLines.size()) : std::max(style.lines, 1), 1, mostLines);
+
+    m_lines = wrap(revealed, m_font, textWidth);
+    if (m_lines.size() > lineCount)
+        m_lines = m_lines.mid(m_lines.size() - lineCount);
+
+    const QSize body(textWidth + 2 * Pad, lineCount * lineHeight + 2 * Pad);
+    const auto clampX = [&](int x) {
+        return std::clamp(x, area.left(), std::max(area.left(), area.right() - body.width() + 1));
+    };
+    const auto clampY = [&](int y) {
+        return std::clamp(y, area.top(), std::max(area.top(), area.bottom() - body.height() + 1));
+    };
+    const int centreX = clampX(character.center().x() - body.width() / 2);
+    const int centreY = clampY(character.center().y() - body.height() / 2);
+
+    QRect box;
+    QPoint tip;
+    if (character.top() - Tail - body.height() >= area.top()) {
+        m_side = Side::Above;
+        box = QRect(QPoint(centreX, character.top() - Tail - body.height()), body);
+    } else if (character.bottom() + 1 + Tail + body.height() - 1 <= area.bottom()) {
+        m_side = Side::Below;
+        box = QRect(QPoint(centreX, character.bottom() + 1 + Tail), body);
+    } else if (character.right() + 1 + Tail + body.width() - 1 <= area.right()) {
+        m_side = Side::Right;
+        box = QRect(QPoint(character.right() + 1 + Tail, centreY), body);
+    } else if (character.left() - Tail - body.width() >= area.left()) {
+        m_side = Side::Left;
+        box = QRect(QPoint(character.left() - Tail - body.width(), centreY), body);
+    } else {
+        // No room anywhere around: over the character, still on the screen.
+        m_side = Side::Above;
+        box = QRect(QPoint(centreX, clampY(character.top() - Tail - body.height())), body);
+    }
+    const int tipX =
+        std::clamp(character.center().x(), box.left() + Radius + TailHalf,
+                   std::max(box.left() + Radius + TailHalf, box.right() - Radius - TailHalf));
+    const int tipY =
+        std::clamp(character.center().y(), box.top() + Radius + TailHalf,
+                   std::max(box.top() + Radius + TailHalf, box.bottom() - Radius - TailHalf));
+    switch (m_side) {
+    case Side::Above:
+        tip = QPoint(tipX, box.bottom() + Tail);
+        break;
+    case Side::Below:
+        tip = QPoint(tipX, box.top() - Tail);
+        break;
+    case Side::Right:
+        tip = QPoint(box.left() - Tail, tipY);
+        break;
+    case Side::Left:
+        tip = QPoint(box.right() + Tail, tipY);
+        break;
+    }
+    const QRect window = box.united(QRect(tip, QSize(1, 1)));
+    m_body = box.translated(-window.topLeft());
+    m_tip = tip - window.topLeft();
+    setGeometry(window);
+}
+
+QPainterPath BalloonWindow::outline(qreal inset) const {
+    QPainterPath box;
+    box.addRoundedRect(QRectF(m_body).adjusted(inset, inset, -inset, -inset), Radius, Radius);
+    // The tail's base reaches a little into the box so the two join without a seam.
+    QPolygonF tail;
+    tail << QPointF(m_tip) + QPointF(inset, inset);
+    if (m_side == Side::Above || m_side == Side::Below) {
+        const qreal edge = m_side == Side::Above ? m_body.bottom() - 2 : m_body.top() + 2;
+        tail << QPointF(m_tip.x() - TailHalf, edge) << QPointF(m_tip.x() + TailHalf, edge);
+    } else {
+        const qreal edge = m_side == Side::Right ? m_body.left() + 2 : m_body.right() - 2;
+        tail << QPointF(edge, m_tip.y() - TailHalf) << QPointF(edge, m_tip.y() + TailHalf);
+    }
+    QPainterPath tailPath;
+    tailPath.addPolygon(tail);
+    tailPath.closeSubpath();
+    return box.united(tailPath);
+}
+
+void BalloonWindow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    painter.setPen(QPen(m_border, 1));
+    painter.setBrush(m_background);
+    painter.drawPath(outline(0.5));
+
+    painter.setPen(m_text);
+    painter.setFont(m_font);
+    const QFontMetrics metrics(m_font);
+    int baseline = m_body.top() + Pad + metrics.ascent();
+    for (const QString &line : m_lines) {
+        painter.drawText(m_body.left() + Pad, baseline, line);
+        baseline += metrics.lineSpacing();
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "host/agent/view/CharacterWindow.h"
+
+#include "host/agent/engine/AgentEngine.h"
+#include "host/agent/view/WindowShape.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tw {
+
+namespace {
+
+// Key and button numbers as the platform's events carry them.
+int keysOf(Qt::KeyboardModifiers modifiers) {
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+int buttonOf(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// No separator first, last or twice in a row, whatever blank entries the list holds.
+void addSeparator(QMenu *menu) {
+    const QList<QAction *> actions = menu->actions();
+    if (!actions.isEmpty() && !actions.last()->isSeparator())
+        menu->addSeparator();
+}
+
+} // namespace
+
+CharacterWindow::CharacterWindow(AgentEngine &engine, std::string characterId,
+                                 std::shared_ptr<const AcsFile> file)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::NoDropShadowWindowHint),
+      m_engine(engine), m_id(std::move(characterId)), m_frames(std::move(file)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setObjectName(QString::fromStdString("character_" + m_id));
+    setWindowTitle(QString::fromStdString(m_id));
+    WindowShape::skipTaskbar(this); // creates the native window
+    refreshAll();
+}
+
+CharacterWindow::~CharacterWindow() = default;
+
+EngineCharacter *CharacterWindow::character() const {
+    return m_engine.find(m_id).get();
+}
+
+void CharacterWindow::refreshAll() {
+    refreshPosition();
+    refreshSize();
+}
+
+void CharacterWindow::refreshFrame() {
+    const EngineCharacter *c = character();
+    if (!c)
+        return;
+    const int animation = c->currentAnimationIndex();
+    const int frame = c->currentFrameIndex();
+    std::optional<int> mouth;
+    if (c->mouthOverlay())
+        mouth = c->mouth();
+    const qint64 key =
+        animation < 0 ? -1
+                      : qint64(animation) << 32 | qint64(frame) << 4 | (mouth ? *mouth + 1 : 0);
+    if (key == m_shownKey && key >= 0)
+        return;
+    m_shownKey = key;
+    m_shown = m_frames.frame(animation, frame, mouth);
+    applyShape();
+    update();
+}
+
+void CharacterWindow::applyShape() {
+    if (m_shapeValid && m_shown.opaque == m_shapeApplied)
+        return;
+    m_shapeApplied = m_shown.opaque;
+    m_shapeValid = true;
+    WindowShape::apply(this, m_shapeApplied, devicePixelRatioF());
+}
+
+void CharacterWindow::refreshPosition() {
+    if (const EngineCharacter *c = character())
+        move(c->left(), c->top());
+}
+
+void CharacterWindow::refreshSize() {
+    const EngineCharacter *c = character();
+    if (!c)
+        return;
+    const int w = c->width();
+    const int h = c->height();
+    if (w > 0 && h > 0) {
+        const qreal ratio = devicePixelRatioF();
+        const QSize device(qRound(w * ratio), qRound(h * ratio));
+        if (device != m_frames.target()) {
+            setFixedSize(w, h);
+            m_frames.setTarget(device, ratio);
+            m_shownKey = -1;
+            m_shapeValid = false;
+        }
+        refreshFrame();
+    }
+    refreshVisibility();
+}
+
+void CharacterWindow::refreshVisibility() {
+    const EngineCharacter *c = character();
+    // A character of size 0 cannot be seen; it comes back with its size.
+    const bool shown = c && c->isVisible() && c->width() > 0 && c->height() > 0;
+    if (shown == isVisible())
+        return;
+    if (!shown && m_menu)
+        m_menu->close();
+    setVisible(shown);
+}
+
+void CharacterWindow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (m_shown.image.isNull())
+        painter.fillRect(rect(), Qt::transparent);
+    else
+        painter.drawImage(QPoint(0, 0), m_shown.image);
+    ++m_paints;
+    emit painted();
+}
+
+// ---- the mouse ----
+
+void CharacterWindow::mousePressEvent(QMouseEvent *event) {
+    const QPoint global = event->globalPosition().toPoint();
+    const int keys = keysOf(event->modifiers());
+    switch (event->button()) {
+    case Qt::LeftButton:
+        if (const EngineCharacter *c = character()) {
+            m_pressed = true;
+            m_dragging = false;
+            m_pressGlobal = global;
+            m_pressOrigin = QPoint(c->left(), c->top());
+        }
+        break;
+    case Qt::RightButton:
+        m_engine.click(m_id, 2, keys, global.x(), global.y());
+        popupMenu(global);
+        break;
+    case Qt::MiddleButton:
+        m_engine.click(m_id, 4, keys, global.x(), global.y());
+        break;
+    default:
+        break;
+    }
+    event->accept();
+}
+
+void CharacterWindow::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_pressed || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint delta = event->globalPosition().toPoint() - m_pressGlobal;
+    if (!m_dragging) {
+        if (delta.manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragging = true;
+        m_engine.dragStart(m_id, 1, keysOf(event->modifiers()), m_pressGlobal.x(),
+                           m_pressGlobal.y());
+    }
+    m_engine.dragMove(m_id, m_pressOrigin.x() + delta.x(), m_pressOrigin.y() + delta.y());
+    event->accept();
+}
+
+void CharacterWindow::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    const QPoint global = event->globalPosition().toPoint();
+    const int keys = keysOf(event->modifiers());
+    const bool dragged = m_dragging;
+    m_pressed = false;
+    m_dragging = false;
+    if (dragged)
+        m_engine.dragEnd(m_id, 1, keys, global.x(), global.y());
+    else
+        m_engine.click(m_id, 1, keys, global.x(), global.y());
+    event->accept();
+}
+
+void CharacterWindow::mouseDoubleClickEvent(QMouseEvent *event) {
+    // The right button's second click belongs to the menu the first one opened.
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
+        return;
+    m_pressed = false;
+    m_dragging = false;
+    const QPoint global = event->globalPosition().toPoint();
+    m_engine.dblClick(m_id, buttonOf(event->button()), keysOf(event->modifiers()), global.x(),
+                      global.y());
+    event->accept();
+}
+
+bool CharacterWindow::event(QEvent *event) {
+    // The frames are made for the screen's pixel density; another screen may have another.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        refreshSize();
+    return QWidget::event(event);
+}
+
+// ---- the pop-up menu ----
+
+QMenu *CharacterWindow::buildMenu() {
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("characterMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    AgentEngine &engine = m_engine;
+    const std::string id = m_id;
+    if (const EngineCharacter *c = character(); c && c->commands().isVisible()) {
+        const EngineCommands &commands = c->commands();
+        if (!commands.caption().empty()) {
+            QAction *title = menu->addAction(QString::fromStdString(commands.caption()));
+            title->setObjectName(QStringLiteral("menuTitle"));
+            title->setEnabled(false);
+            QFont bold = title->font();
+            bold.setBold(true);
+            title->setFont(bold);
+            addSeparator(menu);
+        }
+        for (const EngineCommands::Entry &entry : commands.entries()) {
+            if (!entry.visible || entry.caption.empty())
+                continue;
+            const QString caption = QString::fromStdString(entry.caption);
+            // Entries whose caption is blank are how command lists draw their dividers.
+            if (caption.trimmed().isEmpty()) {
+                addSeparator(menu);
+                continue;
+            }
+            QAction *action = menu->addAction(caption);
+            action->setEnabled(entry.enabled);
+            action->setData(QString::fromStdString(entry.name));
+            const std::string name = entry.name;
+            connect(action, &QAction::triggered, this,
+                    [&engine, id, name] { engine.chooseCommand(id, name); });
+        }
+    }
+    addSeparator(menu);
+    QAction *hide = menu->addAction(tr("&Hide"));
+    hide->setObjectName(QStringLiteral("menuHide"));
+    connect(hide, &QAction::triggered, this, [&engine, id] { engine.hideFromMenu(id); });
+    QAction *options = menu->addAction(tr("&Advanced Character Options..."));
+    options->setObjectName(QStringLiteral("menuAdvanced"));
+    connect(options, &QAction::triggered, this, [this] {
+        if (m_openOptions)
+            m_openOptions();
+    });
+    return menu;
+}
+
+void CharacterWindow::popupMenu(const QPoint &globalPos) {
+    if (m_menu)
+        m_menu->close();
+    m_menu = buildMenu();
+    m_menu->popup(globalPos);
+}
+
+} // namespace tw

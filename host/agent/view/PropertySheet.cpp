@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "host/agent/view/PropertySheet.h"
+
+#include "ui_PropertySheet.h"
+
+#include <QFontDialog>
+#include <QPushButton>
+
+namespace tw {
+
+PropertySheet::PropertySheet(QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::PropertySheet>()) {
+    m_ui->setupUi(this);
+    for (QAbstractButton *box : {static_cast<QAbstractButton *>(m_ui->chkBalloon),
+                                 static_cast<QAbstractButton *>(m_ui->optCharacterFont),
+                                 static_cast<QAbstractButton *>(m_ui->optSingleFont),
+                                 static_cast<QAbstractButton *>(m_ui->chkSpeech),
+                                 static_cast<QAbstractButton *>(m_ui->chkSoundEffects),
+                                 static_cast<QAbstractButton *>(m_ui->chkIdle)})
+        connect(box, &QAbstractButton::toggled, this, &PropertySheet::changed);
+    connect(m_ui->sldVolume, &QSlider::valueChanged, this, &PropertySheet::changed);
+    connect(m_ui->cmdFont, &QPushButton::clicked, this, &PropertySheet::chooseFont);
+    connect(m_ui->buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
+            &PropertySheet::apply);
+    connect(m_ui->buttons, &QDialogButtonBox::accepted, this, [this] {
+        apply();
+        accept();
+    });
+    connect(m_ui->buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    setOptions(AgentOptions{});
+}
+
+PropertySheet::~PropertySheet() = default;
+
+void PropertySheet::setOptions(const AgentOptions &options) {
+    m_stored = options;
+    m_ui->chkBalloon->setChecked(options.balloonEnabled);
+    m_ui->optSingleFont->setChecked(options.singleBalloonFont);
+    m_ui->optCharacterFont->setChecked(!options.singleBalloonFont);
+    m_fontText = options.balloonFont;
+    m_ui->chkSpeech->setChecked(options.speechAudio);
+    m_ui->sldVolume->setValue(options.volume);
+    m_ui->chkSoundEffects->setChecked(options.soundEffects);
+    m_ui->chkIdle->setChecked(options.idleAnimations);
+    showFont();
+    changed();
+}
+
+AgentOptions PropertySheet::options() const {
+    AgentOptions o;
+    o.balloonEnabled = m_ui->chkBalloon->isChecked();
+    o.singleBalloonFont = m_ui->optSingleFont->isChecked();
+    o.balloonFont = m_fontText;
+    o.speechAudio = m_ui->chkSpeech->isChecked();
+    o.volume = m_ui->sldVolume->value();
+    o.soundEffects = m_ui->chkSoundEffects->isChecked();
+    o.idleAnimations = m_ui->chkIdle->isChecked();
+    return o;
+}
+
+void PropertySheet::changed() {
+    const bool balloon = m_ui->chkBalloon->isChecked();
+    m_ui->optCharacterFont->setEnabled(balloon);
+    m_ui->optSingleFont->setEnabled(balloon);
+    m_ui->cmdFont->setEnabled(balloon && m_ui->optSingleFont->isChecked());
+    m_ui->sldVolume->setEnabled(m_ui->chkSpeech->isChecked() || m_ui->chkSoundEffects->isChecked());
+    m_ui->buttons->button(QDialogButtonBox::Apply)->setEnabled(!(options() == m_stored));
+}
+
+void PropertySheet::apply() {
+    const AgentOptions now = options();
+    if (now == m_stored)
+        return;
+    m_stored = now;
+    changed();
+    emit applied(now);
+}
+
+void PropertySheet::chooseFont() {
+    QFont current;
+    if (!m_fontText.isEmpty())
+        current.fromString(m_fontText);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, current, this, tr("Balloon Font"));
+    if (!ok)
+        return;
+    m_fontText = font.toString();
+    showFont();
+    changed();
+}
+
+void PropertySheet::showFont() {
+    QFont font;
+    if (!m_fontText.isEmpty())
+        font.fromString(m_fontText);
+    m_ui->lblFont->setText(
+        QStringLiteral("%1, %2 pt").arg(font.family()).arg(font.pointSizeF(), 0, 'g', 3));
+}
+
+} // namespace tw

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Plays the sounds that frames of a character's animations carry, through Qt Multimedia. The
+// sound is decoded by the .acs reader the first time it plays and kept there. With no audio
+// device, with sound effects turned off, or for a sound that cannot be decoded, nothing is heard
+// and nothing fails: the engine keeps the sound's time from its length either way.
+
+#include "host/agent/engine/EngineServices.h"
+
+#include <QObject>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+
+class QAudioSink;
+class QBuffer;
+
+namespace tw {
+
+class AcsFile;
+
+class SoundEffectPlayer : public QObject, public SoundEffectSink {
+    Q_OBJECT
+
+public:
+    // Finds the opened file of a loaded character; null when there is none.
+    using FileOf = std::function<std::shared_ptr<const AcsFile>(const std::string &characterId)>;
+
+    explicit SoundEffectPlayer(QObject *parent = nullptr);
+    ~SoundEffectPlayer() override;
+
+    void setFileOf(FileOf fileOf) { m_fileOf = std::move(fileOf); }
+    void setEnabled(bool enabled);
+    bool isEnabled() const { return m_enabled; }
+    // 0..100; applies to sounds playing now too.
+    void setVolume(int percent);
+
+    void playSound(const std::string &characterId, int sound) override;
+    void stopSounds(const std::string &characterId) override;
+
+    // Sounds playing now.
+    int playing() const { return int(m_playing.size()); }
+
+private:
+    struct Playing;
+    void finish(QAudioSink *sink);
+
+    FileOf m_fileOf;
+    bool m_enabled = true;
+    int m_volume = 100;
+    std::list<std::unique_ptr<Playing>> m_playing;
+};
+
+} // namespace tw
