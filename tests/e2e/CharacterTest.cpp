@@ -6,6 +6,7 @@
 #include "tests/e2e/ScreenProbe.h"
 #include "tests/e2e/SoundRecorder.h"
 #include "tests/e2e/Waiting.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gmock/gmock.h>
 
@@ -69,10 +70,19 @@ TEST_F(CharacterTest, SpeakShowsTheBalloonPlaysTheSpeechAndTellsItsEnd) {
         15000);
     ASSERT_TRUE(balloon) << "balloon: "
                          << state.value(QStringLiteral("balloonText")).toString().toStdString();
-    const QImage during = ScreenProbe::grab();
+    // The balloon is a window of its own beside the character; it reaches the screen a moment
+    // after the character's state has it.
+    QImage during;
+    const bool onScreen = waitUntil(
+        [&] {
+            if (recorder)
+                recorder->poll();
+            during = ScreenProbe::grab();
+            return drawnOutside(during, mainRect) > drawnBefore + 1000;
+        },
+        5000);
     ScreenProbe::keep(during, QStringLiteral("speak-balloon"));
-    // The balloon is a window of its own beside the character.
-    EXPECT_GT(drawnOutside(during, mainRect), drawnBefore + 1000);
+    EXPECT_TRUE(onScreen) << "no balloon on the screen beside the main agent";
 
     ASSERT_TRUE(waitUntil(
         [&] {

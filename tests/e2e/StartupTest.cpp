@@ -5,6 +5,7 @@
 #include "tests/e2e/ScreenProbe.h"
 #include "tests/e2e/Waiting.h"
 #include "tests/e2e/XServer.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QFileInfo>
 #include <gmock/gmock.h>
@@ -125,11 +126,13 @@ TEST_F(StartupTest, FreshHomeRunsTheWizardThenWelcomesTheUserAndRefusesASecondCo
     ASSERT_TRUE(noticed && notice) << "the second copy showed no notice ("
                                    << second.endDescription().toStdString() << "); its output:\n"
                                    << second.log().toStdString();
-    EXPECT_EQ(notice->text,
-              QStringLiteral("You cannot run multiple copies of Tumblewick at once.\rPlease close "
-                             "down the old copy and try again.\rIf you cannot close the old "
-                             "version down please press CTRL+ALT+DELETE and select Tumblewick from "
-                             "the menu, then click on 'End Task'."));
+    // The three lines of the notice, each on a line of its own.
+    EXPECT_EQ(notice->text.split(u'\n'),
+              (QStringList{QStringLiteral("You cannot run multiple copies of Tumblewick at once."),
+                           QStringLiteral("Please close down the old copy and try again."),
+                           QStringLiteral("If you cannot close the old version down please press "
+                                          "CTRL+ALT+DELETE and select Tumblewick from the menu, "
+                                          "then click on 'End Task'.")}));
     EXPECT_EQ(notice->title, QStringLiteral("Tumblewick"));
     EXPECT_EQ(notice->buttons, QStringList{QStringLiteral("OK")});
     secondClient.answerDialog(notice->objectName.isEmpty() ? notice->title : notice->objectName,
