@@ -49,8 +49,9 @@ TEST_F(StartupTest, FreshHomeRunsTheWizardThenWelcomesTheUserAndRefusesASecondCo
     // The wizard, page by page, as the user goes through it.
     ASSERT_NO_FATAL_FAILURE(
         waitForWizardText(QStringLiteral("Welcome to Tumblewick! Since this is your first time")));
-    const BusWindow wizard = *find(agent->windows(), Wizard);
-    EXPECT_EQ(wizard.title, QStringLiteral("New User Set-Up Wizard"));
+    const QList<BusWindow> first = agent->windows();
+    EXPECT_EQ(find(first, Wizard)->title, QStringLiteral("New User Set-Up Wizard"));
+    EXPECT_TRUE(find(first, QStringLiteral("frmLoad"))) << "no splash behind the wizard";
     agent->answerDialog(Wizard, QStringLiteral("Command1"));
     ASSERT_NO_FATAL_FAILURE(waitForWizardText(QStringLiteral("Your First Name:")));
     agent->setDialogText(Wizard, QStringLiteral("Text1"), QStringLiteral("Ann"));
@@ -69,7 +70,9 @@ TEST_F(StartupTest, FreshHomeRunsTheWizardThenWelcomesTheUserAndRefusesASecondCo
 
     // The start-up run: the main agent alone on the desktop, welcoming the new user.
     const QVariantMap main = waitForMainAgentAtRest();
-    EXPECT_FALSE(find(agent->windows(), Wizard)) << "the wizard stays open after Finish";
+    const QList<BusWindow> windows = agent->windows();
+    EXPECT_FALSE(find(windows, Wizard)) << "the wizard stays open after Finish";
+    EXPECT_FALSE(find(windows, QStringLiteral("frmLoad"))) << "the splash stays after the start";
     EXPECT_FALSE(agent->state(QStringLiteral("AgentB")).value(QStringLiteral("visible")).toBool());
     const QString name = main.value(QStringLiteral("name")).toString();
     ASSERT_FALSE(name.isEmpty());
