@@ -3,8 +3,6 @@
 
 #include "tests/e2e/Waiting.h"
 
-#include <QFileInfo>
-
 namespace tw::e2e {
 
 void ProgramTest::SetUp() {
