@@ -5,6 +5,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
+
+#include <tuple>
 
 namespace tw::test {
 namespace {
@@ -51,6 +54,34 @@ TEST_F(BusTest, TestingMethodsAreAbsentOutsideTestMode) {
             << method;
     }
     EXPECT_FALSE(bus->isTestMode());
+}
+
+// A second copy cannot take the name; under test it stays reachable on its unique name (so a
+// test can answer the notice refusing it), otherwise it leaves the bus alone.
+TEST_F(BusTest, ASecondCopyKeepsItsObjectsOnItsUniqueNameOnlyInTestMode) {
+    for (const AgentBus::Mode mode : {AgentBus::Mode::Test, AgentBus::Mode::Normal}) {
+        const bool test = mode == AgentBus::Mode::Test;
+        QDBusConnection other = connect();
+        {
+            AgentBus second(*h.engine, other, mode);
+            EXPECT_FALSE(second.start());
+            for (const auto &[path, interface, method] :
+                 {std::tuple{AgentBusName::AgentPath, AgentBusName::AgentInterface, "Characters"},
+                  std::tuple{AgentBusName::TestingPath, AgentBusName::TestingInterface,
+                             "Dialogs"}}) {
+                QDBusMessage message = QDBusMessage::createMethodCall(
+                    other.baseService(), QString::fromLatin1(path), QString::fromLatin1(interface),
+                    QString::fromLatin1(method));
+                QDBusPendingCall pending = client.asyncCall(message, 5000);
+                ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }));
+                EXPECT_EQ(outcome(pending.reply()) == "ok", test)
+                    << method << ": " << outcome(pending.reply());
+            }
+        }
+        disconnect(other);
+        // The first copy keeps the name throughout.
+        EXPECT_EQ(outcome(call("Characters")), "ok");
+    }
 }
 
 TEST_F(TestModeBus, DblClickReachesTheEngineOnlyOnTheCharacter) {

@@ -80,7 +80,10 @@ bool AgentBus::start() {
     if (!m_serviceRegistered) {
         m_error = QStringLiteral("The name %1 is taken on the session bus (%2).")
                       .arg(service, bus.lastError().message());
-        stopPublishing();
+        // A second copy under test stays reachable on its unique name, so a test can see and
+        // answer what it shows, such as the notice that refuses it.
+        if (!isTestMode())
+            stopPublishing();
         return false;
     }
     m_error.clear();

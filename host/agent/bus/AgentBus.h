@@ -55,7 +55,8 @@ public:
     ~AgentBus() override;
 
     // Publishes the objects and then claims the service name; false (see errorString) when
-    // there is no bus or another program owns the name. The program runs on without it.
+    // there is no bus or another program owns the name. The program runs on without it; in
+    // test mode its objects then stay on its unique name (connection().baseService()).
     bool start();
     QString errorString() const { return m_error; }
     bool isTestMode() const { return m_testing != nullptr; }

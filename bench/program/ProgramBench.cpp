@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Whole-program measurements of the real tumblewick on a private Xvfb desktop, each beside the
+// same measurement of a bare Qt translucent window (bare_window) made in the same run:
+//   - start to the main agent painted: from starting the process until the screen (as the X
+//     server holds it) shows the character drawn where it stands;
+//   - peak resident memory after the start with both characters shown;
+//   - CPU of both characters at rest over 10 s;
+//   - Speak to the first sound on the sound server's null sink, when PulseAudio can run.
+// The program starts as a returning user (no wizard, no greeting).
+#include "tests/e2e/AgentClient.h"
+#include "tests/e2e/DesktopSession.h"
+#include "tests/e2e/ProgramUnderTest.h"
+#include "tests/e2e/ScreenProbe.h"
+#include "tests/e2e/SoundRecorder.h"
+#include "tests/e2e/Waiting.h"
+#include "tests/e2e/XServer.h"
+
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+using namespace tw::e2e;
+
+namespace {
+
+constexpr int Runs = 3;
+constexpr int RestSeconds = 10;
+// The main agent stands at the top left after a normal start.
+const QRect StartArea(0, 0, 320, 320);
+constexpr int PaintedPixels = 400;
+const QString Service = QStringLiteral("org.farrowby.Tumblewick");
+
+struct Series {
+    std::vector<double> values;
+    QString text(const char *unit) const {
+        if (values.empty())
+            return QStringLiteral("n/a");
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("%1 %2 (min %3, max %4, %5 runs)")
+            .arg(v[v.size() / 2], 0, 'f', 1)
+            .arg(QString::fromLatin1(unit))
+            .arg(v.front(), 0, 'f', 1)
+            .arg(v.back(), 0, 'f', 1)
+            .arg(v.size());
+    }
+};
+
+double msSince(qint64 startNs) {
+    return static_cast<double>(monotonicNs() - startNs) / 1e6;
+}
+
+// Waits until area shows something drawn; milliseconds from startNs, or nothing.
+std::optional<double> timeToPaint(qint64 startNs, const QRect &area,
+                                  const std::function<bool()> &alive) {
+    std::optional<double> painted;
+    waitUntil(
+        [&] {
+            if (ScreenProbe::drawnPixels(ScreenProbe::grab(area)) >= PaintedPixels)
+                painted = msSince(startNs);
+            return painted.has_value() || !alive();
+        },
+        60000);
+    return painted;
+}
+
+void waitForBlank(const QRect &area) {
+    waitUntil([&] { return ScreenProbe::drawnPixels(ScreenProbe::grab(area)) == 0; }, 10000);
+}
+
+// A field of /proc/PID/status in kB ("VmHWM").
+long statusKb(pid_t pid, const char *field) {
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// User plus system CPU time of the process, in seconds.
+double cpuSeconds(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // Fields after the command name (which may hold blanks) start after the last ')'.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    const double ticks =
+        static_cast<double>(fields.value(11).toLongLong() + fields.value(12).toLongLong());
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void returningUser(DesktopSession &session) {
+    const QString chars = installedDataFolder() + QStringLiteral("/Chars/");
+    session.writeSettings({{QStringLiteral("NewUser"), QStringLiteral("0")},
+                           {QStringLiteral("BoxUsrName"), QStringLiteral("Ann")},
+                           {QStringLiteral("Pth1Agent"), chars + QStringLiteral("Wick.acs")},
+                           {QStringLiteral("Pth2Agent"), chars + QStringLiteral("Tumble.acs")}});
+}
+
+bool atRest(AgentClient &agent, const QString &id) {
+    const QVariantMap s = agent.state(id);
+    return s.value(QStringLiteral("visible")).toBool() &&
+           s.value(QStringLiteral("queue")).toStringList().isEmpty();
+}
+
+std::unique_ptr<ChildProcess> startBareWindow(DesktopSession &session, const QRect &rect) {
+    ChildProcess::Options options;
+    options.program = QStringLiteral(TUMBLEWICK_BARE_WINDOW);
+    options.arguments = {QString::number(rect.x()), QString::number(rect.y()),
+                         QString::number(rect.width()), QString::number(rect.height())};
+    options.environment = session.environment();
+    options.outputFile = session.logDir() + QStringLiteral("/bare_window.log");
+    return std::make_unique<ChildProcess>(std::move(options));
+}
+
+int run(const QString &display) {
+    Series programPaint, programService, barePaint, speechToSound;
+    QRect agentRect(0, 0, 128, 128);
+    QString report;
+
+    for (int i = 0; i < Runs; ++i) {
+        DesktopSession session(display, {.sound = false});
+        returningUser(session);
+        waitForBlank(StartArea);
+        const qint64 start = monotonicNs();
+        ProgramUnderTest program(session);
+        std::optional<double> service;
+        const std::optional<double> painted = timeToPaint(start, StartArea, [&] {
+            if (!service && session.bus().interface()->isServiceRegistered(Service).value())
+                service = msSince(start);
+            return program.running();
+        });
+        if (!painted) {
+            std::fprintf(stderr, "tumblewick never painted (%s):\n%s\n",
+                         qPrintable(program.endDescription()), qPrintable(program.log()));
+            return 1;
+        }
+        programPaint.values.push_back(*painted);
+        program.waitForService();
+        if (!service)
+            service = msSince(start);
+        programService.values.push_back(*service);
+        AgentClient agent(session.bus(), Service);
+        const QVariantMap s = agent.state(QStringLiteral("AgentA"));
+        agentRect = QRect(
+            s.value(QStringLiteral("left")).toInt(), s.value(QStringLiteral("top")).toInt(),
+            s.value(QStringLiteral("width")).toInt(), s.value(QStringLiteral("height")).toInt());
+    }
+
+    for (int i = 0; i < Runs; ++i) {
+        DesktopSession session(display, {.sound = false});
+        waitForBlank(StartArea);
+        const qint64 start = monotonicNs();
+        auto bare = startBareWindow(session, agentRect);
+        const std::optional<double> painted =
+            timeToPaint(start, StartArea, [&] { return bare->running(); });
+        if (painted)
+            barePaint.values.push_back(*painted);
+    }
+
+    // Memory, resting CPU and speech on one more start, with sound when it can be had.
+    DesktopSession session(display, {});
+    returningUser(session);
+    waitForBlank(StartArea);
+    ProgramUnderTest program(session);
+    program.waitForService();
+    AgentClient agent(session.bus(), Service);
+    waitUntil([&] { return atRest(agent, QStringLiteral("AgentA")); }, 30000);
+    agent.show(QStringLiteral("AgentB"));
+    waitUntil(
+        [&] {
+            return atRest(agent, QStringLiteral("AgentA")) &&
+                   atRest(agent, QStringLiteral("AgentB"));
+        },
+        30000);
+    pause(1000);
+    const long peakKb = statusKb(program.pid(), "VmHWM");
+    const long rssKb = statusKb(program.pid(), "VmRSS");
+
+    // The bare window rests alongside, away from the characters.
+    auto bare = startBareWindow(session, QRect(QPoint(900, 700), agentRect.size()));
+    timeToPaint(monotonicNs(), QRect(QPoint(900, 700), agentRect.size()),
+                [&] { return bare->running(); });
+    pause(1000);
+    const long barePeakKb = statusKb(bare->pid(), "VmHWM");
+    const qsizetype linesBefore = agent.transcript().size();
+    const double programCpu0 = cpuSeconds(program.pid());
+    const double bareCpu0 = cpuSeconds(bare->pid());
+    const qint64 restStart = monotonicNs();
+    pause(RestSeconds * 1000);
+    const double restWall = static_cast<double>(monotonicNs() - restStart) / 1e9;
+    const double programCpu = (cpuSeconds(program.pid()) - programCpu0) / restWall * 100;
+    const double bareCpu = (cpuSeconds(bare->pid()) - bareCpu0) / restWall * 100;
+    const qsizetype restLines = agent.transcript().size() - linesBefore;
+    bare.reset();
+
+    QString sound;
+    if (!session.soundServer().isEmpty()) {
+        SoundRecorder recorder(session);
+        waitUntil(
+            [&] {
+                recorder.poll();
+                return recorder.recordedBytes() > 0;
+            },
+            10000);
+        for (int i = 0; i < Runs; ++i) {
+            pause(300);
+            recorder.poll();
+            recorder.reset();
+            const qint64 start = monotonicNs();
+            const qulonglong request = agent.speak(
+                QStringLiteral("AgentA"), QStringLiteral("Measuring the speech, %1.").arg(i + 1));
+            waitUntil(
+                [&] {
+                    recorder.poll(1);
+                    return recorder.heard();
+                },
+                10000);
+            if (recorder.heard())
+                speechToSound.values.push_back(
+                    static_cast<double>(*recorder.firstSoundNs() - start) / 1e6);
+            waitUntil([&] { return agent.finishedStatus(request).has_value(); }, 30000);
+        }
+        sound = speechToSound.text("ms") +
+                QStringLiteral(" (the recorder's own latency, up to 10 ms, included)");
+    } else {
+        sound = QStringLiteral("not measured: ") + session.soundUnavailableReason();
+    }
+
+    std::printf("Tumblewick whole-program measurements, Xvfb %dx%d, median of %d runs\n",
+                XServer::ScreenSize.width(), XServer::ScreenSize.height(), Runs);
+    std::printf("  start -> main agent painted   tumblewick      %s\n",
+                qPrintable(programPaint.text("ms")));
+    std::printf("                                bare Qt window  %s\n",
+                qPrintable(barePaint.text("ms")));
+    std::printf("  start -> service on the bus   tumblewick      %s\n",
+                qPrintable(programService.text("ms")));
+    std::printf("  peak RSS, both characters     tumblewick      %.1f MB (resident now %.1f MB)\n",
+                peakKb / 1024.0, rssKb / 1024.0);
+    std::printf("                                bare Qt window  %.1f MB\n", barePeakKb / 1024.0);
+    std::printf("  CPU at rest over %d s          tumblewick      %.2f %% of a core "
+                "(both characters shown)\n",
+                RestSeconds, programCpu);
+    std::printf("                                bare Qt window  %.2f %% of a core\n", bareCpu);
+    std::printf("  Speak -> first audio          tumblewick      %s\n", qPrintable(sound));
+    std::printf("  main agent %dx%d; transcript lines while resting (idling): %lld\n",
+                agentRect.width(), agentRect.height(), static_cast<long long>(restLines));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::unique_ptr<XServer> x;
+    try {
+        x = std::make_unique<XServer>();
+    } catch (const HarnessError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    qputenv("DISPLAY", x->display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 1;
+    {
+        QGuiApplication app(argc, argv);
+        try {
+            result = run(x->display());
+        } catch (const HarnessError &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+    x.reset();
+    return result;
+}

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "host/agent/bus/AgentBusTypes.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace tw::e2e {
+
+// The running program's Agent and Testing objects, called from the test's own bus connection
+// as another program would call them. A call the program refuses raises HarnessError with the
+// D-Bus error; call() returns the raw reply for tests of refusals. The Agent object's signals
+// are recorded from construction on.
+class AgentClient : public QObject {
+    Q_OBJECT
+public:
+    // destination: the service name, or a program's unique name.
+    AgentClient(QDBusConnection connection, QString destination);
+    ~AgentClient() override;
+
+    // The Agent object.
+    QStringList characters();
+    QVariantMap state(const QString &characterId);
+    QStringList transcript();
+    QList<BusCommandEntry> commands(const QString &characterId);
+    void choose(const QString &characterId, const QString &name);
+    qulonglong speak(const QString &characterId, const QString &text);
+    qulonglong show(const QString &characterId);
+    // "pending", "running", "done", "failed" or "interrupted".
+    QString requestStatus(qulonglong request);
+
+    // The Testing object.
+    QList<BusWindow> dialogs();
+    QList<BusWindow> windows();
+    void answerDialog(const QString &window, const QString &button);
+    void setDialogText(const QString &window, const QString &field, const QString &text);
+
+    enum class Object { Agent, Testing };
+    QDBusMessage call(Object object, const QString &method, const QVariantList &args = {});
+
+    // Signals so far, as "Command AgentA TellJoke" or "RequestFinished 7 AgentA <line> done".
+    const QStringList &signalLines() const { return m_signals; }
+    // The status a RequestFinished signal gave the request, once it came.
+    std::optional<QString> finishedStatus(qulonglong request) const;
+
+private Q_SLOTS:
+    void record(const QDBusMessage &message);
+
+private:
+    QDBusMessage checked(Object object, const QString &method, const QVariantList &args);
+
+    QDBusConnection m_connection;
+    QString m_destination;
+    QStringList m_signals;
+    QMap<qulonglong, QString> m_finished;
+};
+
+// One window as "objectName (className) \"title\"", for failure messages.
+QString describe(const QList<BusWindow> &windows);
+
+} // namespace tw::e2e

@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The running program's characters driven through the session bus as another program would:
+// speech with its balloon and sound, the main agent's menu, and a command scene of both
+// characters.
+#include "tests/e2e/ProgramTest.h"
+#include "tests/e2e/ScreenProbe.h"
+#include "tests/e2e/SoundRecorder.h"
+#include "tests/e2e/Waiting.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gmock/gmock.h>
+
+#include <optional>
+
+namespace tw::e2e {
+namespace {
+
+using ::testing::AnyOf;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+const QString Main = QStringLiteral("AgentA");
+const QString Helper = QStringLiteral("AgentB");
+
+QRect rectOf(const QVariantMap &state) {
+    return {state.value(QStringLiteral("left")).toInt(), state.value(QStringLiteral("top")).toInt(),
+            state.value(QStringLiteral("width")).toInt(),
+            state.value(QStringLiteral("height")).toInt()};
+}
+
+// Drawn pixels on the whole screen outside rect.
+int drawnOutside(const QImage &screen, const QRect &rect) {
+    QImage masked = screen.copy();
+    for (int y = rect.top(); y <= rect.bottom() && y < masked.height(); ++y)
+        for (int x = rect.left(); x <= rect.right() && x < masked.width(); ++x)
+            masked.setPixel(x, y, qRgb(0, 0, 0));
+    return ScreenProbe::drawnPixels(masked);
+}
+
+using CharacterTest = ProgramTest;
+
+TEST_F(CharacterTest, SpeakShowsTheBalloonPlaysTheSpeechAndTellsItsEnd) {
+    startReturningUser();
+    const QRect mainRect = rectOf(agent->state(Main));
+    const int drawnBefore = drawnOutside(ScreenProbe::grab(), mainRect);
+
+    std::optional<SoundRecorder> recorder;
+    if (!session->soundServer().isEmpty()) {
+        recorder.emplace(*session);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                recorder->poll();
+                return recorder->recordedBytes() > 0;
+            },
+            10000))
+            << "the null sink's monitor records nothing";
+    }
+
+    const QString text = QStringLiteral("Hello from another program, with a balloon.");
+    const qulonglong request = agent->speak(Main, text);
+    QVariantMap state;
+    const bool balloon = waitUntil(
+        [&] {
+            if (recorder)
+                recorder->poll();
+            state = agent->state(Main);
+            return state.value(QStringLiteral("balloonVisible")).toBool() &&
+                   state.value(QStringLiteral("balloonText")).toString() == text;
+        },
+        15000);
+    ASSERT_TRUE(balloon) << "balloon: "
+                         << state.value(QStringLiteral("balloonText")).toString().toStdString();
+    // The balloon is a window of its own beside the character; it reaches the screen a moment
+    // after the character's state has it.
+    QImage during;
+    const bool onScreen = waitUntil(
+        [&] {
+            if (recorder)
+                recorder->poll();
+            during = ScreenProbe::grab();
+            return drawnOutside(during, mainRect) > drawnBefore + 1000;
+        },
+        5000);
+    ScreenProbe::keep(during, QStringLiteral("speak-balloon"));
+    EXPECT_TRUE(onScreen) << "no balloon on the screen beside the main agent";
+
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (recorder)
+                recorder->poll();
+            return agent->finishedStatus(request).has_value();
+        },
+        30000))
+        << "no RequestFinished for request " << request;
+    EXPECT_EQ(*agent->finishedStatus(request), QStringLiteral("done"));
+    EXPECT_EQ(agent->requestStatus(request), QStringLiteral("done"));
+    EXPECT_TRUE(agent->transcript().contains(QStringLiteral("AgentA Speak ") + text +
+                                             QStringLiteral(" -> done")));
+    if (recorder) {
+        recorder->poll(200);
+        EXPECT_TRUE(recorder->heard())
+            << "the speech never reached the sound server (peak " << recorder->peak() << ")";
+    } else {
+        std::printf("[ note     ] the speech's sound was not checked: %s\n",
+                    qPrintable(session->soundUnavailableReason()));
+    }
+}
+
+TEST_F(CharacterTest, TellJokeFromTheMenuAlternatesTheFourLinesBetweenBothCharacters) {
+    startReturningUser();
+    ASSERT_FALSE(agent->state(Helper).value(QStringLiteral("visible")).toBool());
+
+    agent->choose(Main, QStringLiteral("TellJoke"));
+
+    const QStringList lines{
+        QStringLiteral("AgentA Speak Why did the chicken cross the road?"),
+        QStringLiteral("AgentB Speak I don't know. Why did the chicken cross the road?"),
+        QStringLiteral("AgentA Speak To get to the other side."),
+        QStringLiteral("AgentB Speak I never should have asked"),
+    };
+    // The helper was shown for the joke, so it leaves again after its last line.
+    QStringList transcript;
+    const bool over = waitUntil(
+        [&] {
+            transcript = agent->transcript();
+            return transcript.contains(lines.last() + QStringLiteral(" -> done")) &&
+                   !agent->state(Helper).value(QStringLiteral("visible")).toBool();
+        },
+        90000);
+    ASSERT_TRUE(over) << transcript.join(u'\n').toStdString();
+
+    // Each line starts only once the other character's line before it has finished.
+    qsizetype previousEnd = -1;
+    for (const QString &line : lines) {
+        const qsizetype start = transcript.indexOf(line);
+        const qsizetype end = transcript.indexOf(line + QStringLiteral(" -> done"));
+        ASSERT_GE(start, 0) << "never started: " << line.toStdString();
+        ASSERT_GT(end, start) << "never finished: " << line.toStdString();
+        EXPECT_GT(start, previousEnd) << line.toStdString() << " overlaps the line before\n"
+                                      << transcript.join(u'\n').toStdString();
+        previousEnd = end;
+    }
+    const qsizetype helperShown = transcript.indexOf(QStringLiteral("AgentB Show"));
+    EXPECT_GE(helperShown, 0);
+    EXPECT_LT(helperShown, transcript.indexOf(lines[1]));
+    // The main agent was already out, so it stays.
+    EXPECT_TRUE(agent->state(Main).value(QStringLiteral("visible")).toBool());
+}
+
+TEST_F(CharacterTest, ChoosingAMenuEntryRaisesTheCommandAndTheProgramAnswersIt) {
+    startReturningUser();
+
+    // The pop-up menu as the user sees it; the other entries are for the voice only.
+    QStringList menu;
+    std::optional<BusCommandEntry> joke;
+    for (const BusCommandEntry &entry : agent->commands(Main)) {
+        if (entry.visible)
+            menu.append(entry.caption);
+        if (entry.name == u"TellJoke")
+            joke = entry;
+    }
+    EXPECT_THAT(menu, ElementsAreArray({"About Tumblewick", "Tumblewick Help", " ",
+                                        "Tumblewick &Options...", "Edit &Address Book...",
+                                        "Edit &Applications...", " ", "&Quit Tumblewick"}));
+    ASSERT_TRUE(joke);
+    EXPECT_TRUE(joke->enabled);
+    EXPECT_EQ(joke->voice, QStringLiteral("(Tell [a] Joke|Joke)"));
+
+    const qsizetype before = agent->transcript().size();
+    agent->choose(Main, QStringLiteral("ThanksA"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return agent->signalLines().contains(QStringLiteral("Command AgentA ThanksA")); },
+        15000))
+        << agent->signalLines().join(u'\n').toStdString();
+
+    // The program's handler answers: the main agent thanks the user one of its ways.
+    QString spoken;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList lines = agent->transcript().mid(before);
+            for (const QString &line : lines)
+                if (line.startsWith(QStringLiteral("AgentA Speak ")) &&
+                    !line.contains(QStringLiteral(" -> ")))
+                    spoken = line.mid(13);
+            return !spoken.isEmpty();
+        },
+        15000));
+    EXPECT_THAT(spoken.toStdString(),
+                AnyOf(HasSubstr("Thank You!"), HasSubstr("I am much better than"),
+                      HasSubstr("Thank you! I am pleased to be your master.")));
+
+    // A disabled entry cannot be chosen, and nothing is raised for it.
+    const QDBusMessage refused = agent->call(AgentClient::Object::Agent, QStringLiteral("Choose"),
+                                             {Main, QStringLiteral("space")});
+    EXPECT_EQ(refused.errorName(), QString::fromLatin1(AgentBusError::CommandDisabled));
+    pause(300);
+    EXPECT_FALSE(agent->signalLines().contains(QStringLiteral("Command AgentA space")));
+}
+
+} // namespace
+} // namespace tw::e2e
