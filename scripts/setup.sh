@@ -16,6 +16,8 @@ packages=(
   libxtst-dev libx11-dev libxcb1-dev libxcb-shape0-dev
   # run time: the desktop's document opener
   xdg-utils
+  # the help file's compiler (chmcmd)
+  fp-utils-3.2.2
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils dbus dbus-x11 python3-dbusmock

@@ -53,9 +53,9 @@ Then quit(Command &c) {
     // A box that cannot be shown counts as No.
     MessageAnswer answer = MessageAnswer::No;
     step([&] {
-        answer = c.context.desktop.messageBox(question, MessageButtons::YesNo,
-                                              MessageIcon::Question,
-                                              QStringLiteral("Tumblewick - Quit"));
+        answer =
+            c.context.desktop.messageBox(question, MessageButtons::YesNo, MessageIcon::Question,
+                                         QStringLiteral("Tumblewick - Quit"));
     });
     if (answer == MessageAnswer::Yes)
         c.context.desktop.endSystem();
@@ -150,7 +150,9 @@ const std::array<Row, 26> DispatchTable{{
          return Then::Continues;
      }},
     {QLatin1StringView("Clip"),
-     [](Command &c) { return ReadClipboardAloud(c.context, c.main) ? Then::Ends : Then::Continues; }},
+     [](Command &c) {
+         return ReadClipboardAloud(c.context, c.main) ? Then::Ends : Then::Continues;
+     }},
     {QLatin1StringView("AgentAShow"),
      [](Command &c) {
          step([&] { c.helper.show(); });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "src/commands/NoteFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 
@@ -82,7 +84,7 @@ QString decodeWindows1252(QByteArrayView bytes) {
 NoteFile::NoteFile(qsizetype chunkSize) : m_chunkSize(std::max<qsizetype>(chunkSize, 1)) {}
 
 void NoteFile::close() {
-    m_file.close();
+    m_device.reset();
     m_buffer.clear();
     m_pos = 0;
     m_scan = 0;
@@ -91,24 +93,28 @@ void NoteFile::close() {
 
 bool NoteFile::open(const QString &path) {
     close();
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
+    // Only a regular file: a device or a pipe under the note file's name could be read for ever.
+    if (!QFileInfo(path).isFile())
+        return false;
+    return open(std::make_unique<QFile>(path));
+}
+
+bool NoteFile::open(std::unique_ptr<QIODevice> device) {
+    close();
+    if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly)) ||
+        !device->isReadable())
         return false;
 
     // The encoding is the whole file's: one pass to check it, then back to the start.
     Utf8Validator validator;
-    QByteArray chunk;
     for (;;) {
-        chunk = m_file.read(m_chunkSize);
-        if (chunk.isEmpty())
-            break;
-        if (!validator.feed(chunk))
+        const QByteArray chunk = device->read(m_chunkSize);
+        if (chunk.isEmpty() || !validator.feed(chunk))
             break;
     }
-    if (m_file.error() != QFileDevice::NoError || !m_file.seek(0)) {
-        close();
+    if (!device->seek(0))
         return false;
-    }
+    m_device = std::move(device);
     m_encoding = validator.finish() ? Encoding::Utf8 : Encoding::Windows1252;
     m_atEnd = false;
 
@@ -124,7 +130,7 @@ bool NoteFile::open(const QString &path) {
 bool NoteFile::fill() {
     if (m_atEnd)
         return false;
-    const QByteArray chunk = m_file.read(m_chunkSize);
+    const QByteArray chunk = m_device->read(m_chunkSize);
     if (chunk.isEmpty()) {
         // The end, or a read that failed: either way there is nothing more to read. The buffer
         // stays as it is, so the caller's view of it stays valid.

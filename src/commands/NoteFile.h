@@ -14,8 +14,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
+#include <QIODevice>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace tw {
@@ -38,8 +39,8 @@ public:
 
 private:
     bool m_valid = true;
-    int m_pending = 0;             // continuation bytes still expected
-    unsigned char m_low = 0x80;    // the range the next continuation byte must lie in
+    int m_pending = 0;          // continuation bytes still expected
+    unsigned char m_low = 0x80; // the range the next continuation byte must lie in
     unsigned char m_high = 0xBF;
 };
 
@@ -53,9 +54,11 @@ public:
     explicit NoteFile(qsizetype chunkSize = DefaultChunkSize);
 
     // Opens the file for reading from its first line, closing one open before. False when it
-    // cannot be opened or read.
+    // is no regular file or cannot be opened or read.
     bool open(const QString &path);
-    bool isOpen() const { return m_file.isOpen(); }
+    // The same for a device that can be read from its start again (a buffer, say).
+    bool open(std::unique_ptr<QIODevice> device);
+    bool isOpen() const { return m_device != nullptr; }
     void close();
     Encoding encoding() const { return m_encoding; }
 
@@ -68,7 +71,7 @@ private:
     QString decode(QByteArrayView bytes) const;
 
     qsizetype m_chunkSize;
-    QFile m_file;
+    std::unique_ptr<QIODevice> m_device;
     Encoding m_encoding = Encoding::Utf8;
     QByteArray m_buffer;
     qsizetype m_pos = 0;  // start of the line being read

@@ -19,8 +19,9 @@ std::optional<QString> findTitle(NoteFile &file, const QString &name) {
     // "NOTE" + any line, upper-cased, starts with "NOTE": no other name can match a line.
     if (!wanted.startsWith(NotePrefix))
         return std::nullopt;
+    const QStringView wantedTitle = QStringView(wanted).mid(NotePrefix.size());
     while (const auto line = file.readLine()) {
-        if (wanted == NotePrefix + line->toUpper())
+        if (line->toUpper() == wantedTitle)
             return line;
     }
     return std::nullopt;

@@ -85,7 +85,7 @@ void ThankUser(SystemContext &context, const CharacterRef &main, const Character
         waitFor(helper, whisper);
         ignoreFailure([&] {
             PlayQuietly(helper, helper.name() == QLatin1String("Al") ? QStringLiteral("Suggest")
-                                                                      : QStringLiteral("Alert"));
+                                                                     : QStringLiteral("Alert"));
         });
         speakFor(helper, QStringLiteral("\\vol=65535\\\\emp\\Hey! I heard that!"));
         break;
@@ -113,7 +113,8 @@ void TellChickenJoke(const CharacterRef &main, const CharacterRef &helper) {
         }
     });
     PlayQuietly(main, QStringLiteral("Announce"));
-    const RequestHandle question = speakFor(main, QStringLiteral("Why did the chicken cross the road?"));
+    const RequestHandle question =
+        speakFor(main, QStringLiteral("Why did the chicken cross the road?"));
     waitFor(helper, question);
     const RequestHandle echo =
         speakFor(helper, QStringLiteral("I don't know. Why did the chicken cross the road?"));

@@ -33,10 +33,10 @@ void writeTable(BoundCursor &cursor, const QString &path, QLatin1StringView tabl
 } // namespace
 
 const QStringList CommandAnimations{
-    "RestPose",    "Restpose",    "Explain",    "ExplainReturn", "Think",    "Confused",
-    "Read",        "ReadContinued", "ReadReturn", "Write",       "WriteReturn", "GlanceLeft",
-    "GlanceRight", "Pleased",     "GetAttention", "Suggest",     "Alert",    "DoMagic1",
-    "DoMagic2",    "Announce",    "Sad"};
+    "RestPose",    "Restpose",      "Explain",      "ExplainReturn", "Think",       "Confused",
+    "Read",        "ReadContinued", "ReadReturn",   "Write",         "WriteReturn", "GlanceLeft",
+    "GlanceRight", "Pleased",       "GetAttention", "Suggest",       "Alert",       "DoMagic1",
+    "DoMagic2",    "Announce",      "Sad"};
 
 CommandsFixture::CommandsFixture() {
     EXPECT_TRUE(folder.isValid());
@@ -45,12 +45,12 @@ CommandsFixture::CommandsFixture() {
     setApplications({});
     setContacts({});
 
-    agent.addCharacterFile(QStringLiteral("wick.acs"),
-                           {QStringLiteral("Wick"), QStringLiteral("A candle that talks."),
-                            CommandAnimations});
-    agent.addCharacterFile(QStringLiteral("tumble.acs"),
-                           {QStringLiteral("Tumble"), QStringLiteral("A tumbleweed."),
-                            CommandAnimations});
+    agent.addCharacterFile(
+        QStringLiteral("wick.acs"),
+        {QStringLiteral("Wick"), QStringLiteral("A candle that talks."), CommandAnimations});
+    agent.addCharacterFile(
+        QStringLiteral("tumble.acs"),
+        {QStringLiteral("Tumble"), QStringLiteral("A tumbleweed."), CommandAnimations});
     agent.load(QStringLiteral("AgentA"), QStringLiteral("wick.acs"));
     agent.load(QStringLiteral("AgentB"), QStringLiteral("tumble.acs"));
     mainAgent().show();

@@ -69,7 +69,10 @@ public:
     SharedState state{desktop};
     RecordingWindows windows{transcript};
     double draw = 0.0;
-    SystemContext context{agent, desktop, state, windows,
+    SystemContext context{agent,
+                          desktop,
+                          state,
+                          windows,
                           [] { return QDateTime(QDate(2001, 3, 1), QTime(9, 5)); },
                           [this] { return draw; }};
     CommandDispatcher dispatcher{context};

@@ -29,7 +29,8 @@ const QList<RowCase> Rows{
     {"Help", Then::Continues, {"OpenDocument {folder}/Help.chm"}},
     {"ChangeBook", Then::Continues, {"Window frmContacts"}},
     {"Animate", Then::Continues, {"Window frmAnimate"}},
-    {"InfoA", Then::Continues,
+    {"InfoA",
+     Then::Continues,
      {"AgentA Speak A candle that talks.", "MessageBox A candle that talks."}},
     {"AppsWindow", Then::Continues, {"Window frmApps"}},
     {"Address Book", Then::Continues, {"AgentB Show", "AgentB Speak The Address Book is empty."}},
@@ -45,19 +46,25 @@ const QList<RowCase> Rows{
     {"Repeat", Then::Ends, {"AgentA Speak \\lst\\"}},
     {"RunCmd", Then::Continues, {"RunDialog Run"}},
     {"RemindersW", Then::Ends, {"MessageBox Feature Missing"}},
-    {"ShutDown", Then::Continues, {"MessageBox Are you sure you want to shut down your computer?"},
+    {"ShutDown",
+     Then::Continues,
+     {"MessageBox Are you sure you want to shut down your computer?"},
      [](CommandsFixture &f) { f.desktop.answerMessageBox(MessageAnswer::No); }},
-    {"Clip", Then::Continues, {"AgentA Speak Hello"},
+    {"Clip",
+     Then::Continues,
+     {"AgentA Speak Hello"},
      [](CommandsFixture &f) { f.desktop.setClipboardText("Hello"); }},
     {"AgentAShow", Then::Ends, {"AgentB Show"}},
     {"ThanksA", Then::Ends, {"AgentA Play Pleased", "AgentA Speak Thank You!"}},
-    {"PlayWave", Then::Ends,
+    {"PlayWave",
+     Then::Ends,
      {"AgentA Stop", "AgentA Play Explain",
       "AgentA Speak Please select a wav file for Tumble to play.", "AgentA Play ExplainReturn",
       "FileChooser Select a File", "AgentA Stop", "AgentA Play RestPose"},
      [](CommandsFixture &f) { f.desktop.answerFileChooser(std::nullopt); }},
     {"Stop", Then::Continues, {"AgentA Stop", "AgentB Stop"}},
-    {"TellJoke", Then::Ends,
+    {"TellJoke",
+     Then::Ends,
      {"AgentB Show", "AgentA Play Announce", "AgentA Speak Why did the chicken cross the road?",
       "AgentB Wait AgentA Speak Why did the chicken cross the road?",
       "AgentB Speak I don't know. Why did the chicken cross the road?",
@@ -65,7 +72,8 @@ const QList<RowCase> Rows{
       "AgentA Play Pleased", "AgentA Speak To get to the other side.",
       "AgentB Wait AgentA Speak To get to the other side.", "AgentB Play Sad",
       "AgentB Speak I never should have asked", "AgentB Hide"}},
-    {"Quit", Then::Ends,
+    {"Quit",
+     Then::Ends,
      {"AgentA Play Think", "AgentA Speak " + QuitQuestion, "MessageBox " + QuitQuestion},
      [](CommandsFixture &f) { f.desktop.answerMessageBox(MessageAnswer::No); }},
 };
@@ -114,17 +122,17 @@ TEST_F(DispatchCommandTest, NamesAreComparedExactly) {
 }
 
 TEST_F(DispatchCommandTest, AddressBookBuildsTheHelperMenuThenReadsTheContactOfThatName) {
-    setContacts({{"Address", "Book", "1 Elm St", "Oakham", "OK", "73001", "555-0101",
-                  "book@example.org"}});
-    EXPECT_EQ(dispatch("Address Book"),
-              (QStringList{"AgentB Show", "AgentB Play Explain",
-                           "AgentB Speak Address Book now ready for use", "AgentB Play Read",
-                           "AgentB Speak Information for: Address Book",
-                           "AgentB Play ReadContinued", "AgentB Speak Address: ",
-                           "AgentB Speak 1 Elm St Oakham, OK 73001",
-                           "AgentB Speak Phone Number: ", "AgentB Speak 555-0101",
-                           "AgentB Speak E-Mail Address:", "AgentB Speak book@example.org",
-                           "AgentB Play ReadReturn"}));
+    setContacts(
+        {{"Address", "Book", "1 Elm St", "Oakham", "OK", "73001", "555-0101", "book@example.org"}});
+    EXPECT_EQ(
+        dispatch("Address Book"),
+        (QStringList{"AgentB Show", "AgentB Play Explain",
+                     "AgentB Speak Address Book now ready for use", "AgentB Play Read",
+                     "AgentB Speak Information for: Address Book", "AgentB Play ReadContinued",
+                     "AgentB Speak Address: ", "AgentB Speak 1 Elm St Oakham, OK 73001",
+                     "AgentB Speak Phone Number: ", "AgentB Speak 555-0101",
+                     "AgentB Speak E-Mail Address:", "AgentB Speak book@example.org",
+                     "AgentB Play ReadReturn"}));
     EXPECT_EQ(helperAgent().fakeCommands().count(), 3);
 }
 
@@ -153,9 +161,8 @@ TEST_F(DispatchCommandTest, QuitAnsweredNoLeavesEverythingAsItWas) {
     dispatch("Quit");
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     EXPECT_EQ(desktop.messageBoxes().front(),
-              (MessageBoxRequest{"Are you sure you want to quit Tumblewick?",
-                                 MessageButtons::YesNo, MessageIcon::Question,
-                                 "Tumblewick - Quit"}));
+              (MessageBoxRequest{"Are you sure you want to quit Tumblewick?", MessageButtons::YesNo,
+                                 MessageIcon::Question, "Tumblewick - Quit"}));
     EXPECT_FALSE(desktop.ended());
     EXPECT_TRUE(mainAgent().isVisible());
 }
@@ -163,9 +170,8 @@ TEST_F(DispatchCommandTest, QuitAnsweredNoLeavesEverythingAsItWas) {
 TEST_F(DispatchCommandTest, QuitAnsweredYesEndsTheSystemAndNothingFollows) {
     setApplications({{"Quit", "/opt/apps/quit", "quit"}});
     desktop.answerMessageBox(MessageAnswer::Yes);
-    EXPECT_EQ(dispatch("Quit"),
-              (QStringList{"AgentA Play Think", "AgentA Speak " + QuitQuestion,
-                           "MessageBox " + QuitQuestion, "EndSystem"}));
+    EXPECT_EQ(dispatch("Quit"), (QStringList{"AgentA Play Think", "AgentA Speak " + QuitQuestion,
+                                             "MessageBox " + QuitQuestion, "EndSystem"}));
     EXPECT_EQ(desktop.endCount(), 1);
 }
 

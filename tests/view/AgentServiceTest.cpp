@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -228,6 +229,31 @@ TEST_F(AgentServiceTest, PropertySheetStoresOptionsAndRaisesAgentPropertyChange)
     ASSERT_TRUE(waitFor([&] { return !m_speech->requests.empty(); }));
     EXPECT_TRUE(service().engine().item("AgentA")->balloon().visible);
     EXPECT_FALSE(service().view().balloonWindow("AgentA")->isVisible());
+}
+
+// The real speech path: espeak-ng on the speech thread, timing kept silently without a sound
+// server, every word revealed in the balloon and the request done at the end.
+TEST(AgentServiceSpeechTest, SpeaksThroughEspeakAndRevealsEveryWord) {
+    QTemporaryDir dir;
+    AgentService::Parts parts;
+    parts.timing.idleRoundMs = 600'000;
+    parts.optionsPath = dir.filePath(QStringLiteral("agent.conf"));
+    AgentService service(std::move(parts));
+    service.load(QStringLiteral("AgentA"), writeTinyCharacter(dir.path()));
+    const CharacterRef a = service.item(QStringLiteral("AgentA"));
+    a.show();
+    const RequestHandle said = a.speak(QStringLiteral("Good morning \\pau=100\\ to you"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return said->status() != RequestStatus::Pending &&
+                   said->status() != RequestStatus::Running;
+        },
+        20000));
+    EXPECT_EQ(said->status(), RequestStatus::Done) << said->description().toStdString();
+    const BalloonWindow *balloon = service.view().balloonWindow("AgentA");
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_EQ(balloon->text(), QStringLiteral("Good morning to you"));
 }
 
 } // namespace

@@ -146,10 +146,37 @@ TEST_F(CharacterWindowTest, TransparentPixelsTakeNoClicks) {
     EXPECT_TRUE(mask.contains(QPoint(53, 37)));
     EXPECT_FALSE(mask.contains(QPoint(3, 3)));
     EXPECT_FALSE(mask.contains(QPoint(60, 20)));
-    // The frame itself: opaque body, transparent border.
+    // The frame itself (in device pixels): opaque body, transparent border.
     const QImage image = window()->shownImage();
-    EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
-    EXPECT_EQ(image.pixel(20, 10), qRgb(220, 30, 30));
+    const qreal ratio = image.devicePixelRatio();
+    EXPECT_EQ(qAlpha(image.pixel((QPointF(1, 1) * ratio).toPoint())), 0);
+    EXPECT_EQ(image.pixel(QPoint(20, 10) * ratio), qRgb(220, 30, 30));
+}
+
+TEST_F(CharacterWindowTest, SpeakingShowsTheMouthOfTheMoment) {
+    loadShown(QStringLiteral("AgentA"));
+    agent().speak(QStringLiteral("Mouths"));
+    ASSERT_TRUE(waitFor([&] { return !m_speech->requests.empty(); }));
+    const int id = m_speech->lastId;
+    const auto pixelAt = [&](QPoint logical) {
+        const QImage image = window()->shownImage();
+        return image.pixel(logical * image.devicePixelRatio());
+    };
+    const QPoint mouth(14, 13); // the overlay covers (12, 12) to (19, 15)
+    const QPoint body(6, 6);
+    const QRgb red = qRgb(220, 30, 30);
+    const QRgb blue = qRgb(30, 30, 220);
+    EXPECT_EQ(pixelAt(mouth), red);
+
+    m_speech->listener->speechMouth(id, 2);
+    EXPECT_EQ(pixelAt(mouth), blue);
+    EXPECT_EQ(pixelAt(body), red);
+    // This character's narrow mouth replaces the frame's top image instead of lying on it.
+    m_speech->listener->speechMouth(id, 6);
+    EXPECT_EQ(pixelAt(mouth), blue);
+    EXPECT_EQ(qAlpha(pixelAt(body)), 0);
+    m_speech->listener->speechFinished(id);
+    EXPECT_EQ(pixelAt(mouth), red);
 }
 
 TEST_F(CharacterWindowTest, FramesAreCompositedOnce) {
@@ -198,6 +225,11 @@ TEST_F(CharacterWindowTest, DraggingMovesTheCharacterAndDoubleClickIsReported) {
     EXPECT_EQ(doubles.at(0).at(1).toInt(), 1);
     EXPECT_EQ(doubles.at(0).at(2).toInt(), 2); // Ctrl
     EXPECT_EQ(drags.count(), 1);
+
+    QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, grab);
+    ASSERT_NE(w->openMenu(), nullptr);
+    EXPECT_TRUE(w->openMenu()->isVisible());
+    w->openMenu()->close();
 }
 
 TEST_F(CharacterWindowTest, BalloonShowsTheSpokenWordsThenHides) {

@@ -18,12 +18,6 @@ using namespace tw::test;
 
 namespace {
 
-// As on a machine with no sound server, whatever this one has.
-const bool noSoundServer = [] {
-    qputenv("PULSE_SERVER", "unix:/nonexistent/tumblewick-test-pulse");
-    return true;
-}();
-
 std::vector<std::string> names(const std::vector<Animation> &animations) {
     std::vector<std::string> out;
     for (const Animation &a : animations)

@@ -8,6 +8,15 @@
 
 namespace tw::test {
 
+namespace {
+// Every view test runs as on a machine with no sound server, whatever this one has: set before
+// anything asks Qt for audio devices.
+const bool noSoundServer = [] {
+    qputenv("PULSE_SERVER", "unix:/nonexistent/tumblewick-test-pulse");
+    return true;
+}();
+} // namespace
+
 ServiceFixture::ServiceFixture() {
     qputenv("TUMBLEWICK_REGISTRY_DIR", m_dir.path().toUtf8());
     m_characterPath = writeTinyCharacter(m_dir.path());

@@ -50,8 +50,14 @@ FrameCache::Frame FrameCache::compose(int animation, int frameIndex, std::option
     const QImage wrapped(m_scratch.pixels.data(), m_scratch.width, m_scratch.height,
                          m_scratch.width * 4, QImage::Format_RGBA8888_Premultiplied);
     QImage image = wrapped.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.size() != m_target)
-        image = image.scaled(m_target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != m_target) {
+        // Drawn pixels stay crisp when enlarged (high-density screens, bigger characters);
+        // shrinking averages them so thin lines do not vanish.
+        const bool shrinking =
+            m_target.width() < image.width() || m_target.height() < image.height();
+        image = image.scaled(m_target, Qt::IgnoreAspectRatio,
+                             shrinking ? Qt::SmoothTransformation : Qt::FastTransformation);
+    }
     Frame f;
     // Half-transparent edge pixels below the threshold let clicks through to what is behind.
     f.opaque = QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));

@@ -43,11 +43,18 @@ bool WindowShape::onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+namespace {
+bool s_known = false;
+} // namespace
+
+void WindowShape::recheckCompositing() {
+    s_known = false;
+}
+
 bool WindowShape::compositing() {
-    static bool known = false;
     static bool answer = false;
     static QDeadlineTimer fresh;
-    if (known && !fresh.hasExpired())
+    if (s_known && !fresh.hasExpired())
         return answer;
     answer = false;
     if (xcb_connection_t *c = connection()) {
@@ -64,7 +71,7 @@ bool WindowShape::compositing() {
             std::free(owner);
         }
     }
-    known = true;
+    s_known = true;
     fresh.setRemainingTime(3000);
     return answer;
 }

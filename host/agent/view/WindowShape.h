@@ -19,6 +19,8 @@ public:
     // Whether a compositing manager runs on the X display (false off X11). Asked of the X
     // server at most every few seconds, so a compositor started later is noticed.
     static bool compositing();
+    // Asks the X server again at the next compositing() (a compositor may just have started).
+    static void recheckCompositing();
     // Whether the application runs on the X11 (xcb) platform.
     static bool onX11();
 

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The character window on a real X server (its own Xvfb): which shape the window gets with and
+// without a compositing manager, what shows through its transparent pixels, and that it keeps
+// out of the task bar.
+#include "host/agent/view/AgentView.h"
+#include "host/agent/view/CharacterWindow.h"
+#include "host/agent/view/WindowShape.h"
+#include "tests/view/ServiceFixture.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+extern char **environ;
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+xcb_connection_t *connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name) {
+    auto *reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+QRegion shapeOf(QWidget *w, xcb_shape_kind_t kind) {
+    xcb_connection_t *c = connection();
+    auto *reply = xcb_shape_get_rectangles_reply(
+        c, xcb_shape_get_rectangles(c, xcb_window_t(w->winId()), kind), nullptr);
+    QRegion region;
+    if (!reply)
+        return region;
+    const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(reply);
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+        region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    std::free(reply);
+    return region;
+}
+
+class ViewX11Test : public ServiceFixture {
+protected:
+    // Xvfb on a free display it picks itself, then the application on it.
+    static void SetUpTestSuite() {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return;
+        const std::string fd = std::to_string(ends[1]);
+        const char *argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "640x480x24", "-nolisten",  "tcp",      nullptr};
+        if (posix_spawnp(&s_xvfb, argv[0], nullptr, nullptr, const_cast<char **>(argv), environ) !=
+            0)
+            s_xvfb = -1;
+        ::close(ends[1]);
+        std::string display;
+        while (s_xvfb > 0 && display.find('\n') == std::string::npos) {
+            pollfd wanted{ends[0], POLLIN, 0};
+            char buffer[16];
+            if (::poll(&wanted, 1, 10000) != 1)
+                break;
+            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            display.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(ends[0]);
+        if (display.find('\n') == std::string::npos)
+            return;
+        s_display = ":" + QByteArray::fromStdString(display).trimmed();
+        qputenv("DISPLAY", s_display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/tumblewick-test-pulse");
+        static int argc = 1;
+        static char name[] = "view_x11_test";
+        static char *args[] = {name, nullptr};
+        s_app = new QApplication(argc, args);
+    }
+
+    static void TearDownTestSuite() {
+        delete s_app;
+        s_app = nullptr;
+        if (s_xvfb > 0) {
+            ::kill(s_xvfb, SIGTERM);
+            int status = 0;
+            while (::waitpid(s_xvfb, &status, 0) < 0 && errno == EINTR) {
+            }
+            s_xvfb = -1;
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_GT(s_xvfb, 0) << "Xvfb did not start";
+        ASSERT_NE(s_app, nullptr) << "Xvfb gave no display";
+        ASSERT_TRUE(WindowShape::onX11());
+        WindowShape::recheckCompositing();
+    }
+
+    void TearDown() override { WindowShape::recheckCompositing(); }
+
+    CharacterWindow *window(const char *id) { return service().view().characterWindow(id); }
+
+    static inline pid_t s_xvfb = -1;
+    static inline QApplication *s_app = nullptr;
+    static inline QByteArray s_display;
+};
+
+TEST_F(ViewX11Test, WithoutACompositorTheWindowIsCutToItsOpaquePixels) {
+    ASSERT_FALSE(WindowShape::compositing());
+    QWidget backdrop(nullptr, Qt::FramelessWindowHint);
+    backdrop.setAutoFillBackground(true);
+    backdrop.setPalette(QPalette(Qt::white));
+    backdrop.setGeometry(80, 80, 80, 60);
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+
+    load(QStringLiteral("AgentA"));
+    service().item(QStringLiteral("AgentA")).moveTo(100, 100);
+    service().item(QStringLiteral("AgentA")).show();
+    ASSERT_TRUE(waitFor([&] {
+        return window("AgentA") && window("AgentA")->isVisible() &&
+               window("AgentA")->pos() == QPoint(100, 100) &&
+               !shapeOf(window("AgentA"), XCB_SHAPE_SK_BOUNDING).isEmpty();
+    }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window("AgentA")));
+    QTest::qWait(100);
+
+    // The body is inset by 4 pixels in the 32 x 24 frame.
+    EXPECT_EQ(shapeOf(window("AgentA"), XCB_SHAPE_SK_BOUNDING), QRegion(4, 4, 24, 16));
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_EQ(QColor(screen.pixel(101, 101)), QColor(Qt::white));   // through the border
+    EXPECT_EQ(QColor(screen.pixel(110, 110)), QColor(220, 30, 30)); // the body
+
+    xcb_connection_t *c = connection();
+    auto *reply =
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, xcb_window_t(window("AgentA")->winId()),
+                                                atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32),
+                               nullptr);
+    ASSERT_NE(reply, nullptr);
+    const auto *states = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    EXPECT_NE(std::find(states, states + count, skip), states + count);
+    std::free(reply);
+}
+
+TEST_F(ViewX11Test, WithACompositorOnlyTheInputShapeIsCut) {
+    // A stand-in compositing manager: it only owns the selection compositors own.
+    xcb_connection_t *compositor = xcb_connect(s_display.constData(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(compositor), 0);
+    const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(compositor)).data;
+    const xcb_window_t owner = xcb_generate_id(compositor);
+    xcb_create_window(compositor, XCB_COPY_FROM_PARENT, owner, root->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(compositor, owner, atom(compositor, "_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    xcb_flush(compositor);
+    ASSERT_TRUE(waitFor([] {
+        WindowShape::recheckCompositing();
+        return WindowShape::compositing();
+    }));
+
+    load(QStringLiteral("AgentB"));
+    service().item(QStringLiteral("AgentB")).show();
+    ASSERT_TRUE(waitFor([&] {
+        return window("AgentB") && window("AgentB")->isVisible() &&
+               shapeOf(window("AgentB"), XCB_SHAPE_SK_INPUT) != QRegion(0, 0, 32, 24);
+    }));
+    EXPECT_EQ(shapeOf(window("AgentB"), XCB_SHAPE_SK_INPUT), QRegion(4, 4, 24, 16));
+    EXPECT_EQ(shapeOf(window("AgentB"), XCB_SHAPE_SK_BOUNDING), QRegion(0, 0, 32, 24));
+    EXPECT_TRUE(window("AgentB")->mask().isEmpty());
+    xcb_disconnect(compositor);
+}
+
+} // namespace
