@@ -16,12 +16,14 @@
 #include "tests/e2e/XServer.h"
 
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -98,6 +100,43 @@ double cpuSeconds(pid_t pid) {
     const double ticks =
         static_cast<double>(fields.value(11).toLongLong() + fields.value(12).toLongLong());
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of each thread of the process, by "name (id)".
+std::map<QString, double> threadCpuSeconds(pid_t pid) {
+    std::map<QString, double> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(tid) + QStringLiteral("/stat"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        const double ticks =
+            static_cast<double>(fields.value(11).toLongLong() + fields.value(12).toLongLong());
+        out[QString::fromUtf8(stat.mid(open + 1, close - open - 1)) + QStringLiteral(" (") + tid +
+            u')'] = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return out;
+}
+
+// The threads that used the most CPU between two readings, as "name 1.2 %, ...".
+QString busiestThreads(const std::map<QString, double> &before,
+                       const std::map<QString, double> &after, double wallSeconds) {
+    std::vector<std::pair<double, QString>> used;
+    for (const auto &[name, seconds] : after) {
+        const auto it = before.find(name);
+        const double delta = seconds - (it == before.end() ? 0 : it->second);
+        if (delta > 0)
+            used.emplace_back(delta / wallSeconds * 100, name);
+    }
+    std::sort(used.begin(), used.end(), std::greater<>());
+    QStringList out;
+    for (std::size_t i = 0; i < used.size() && i < 3; ++i)
+        out.append(QStringLiteral("%1 %2 %").arg(used[i].second).arg(used[i].first, 0, 'f', 2));
+    return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
 }
 
 void returningUser(DesktopSession &session) {
@@ -196,11 +235,13 @@ int run(const QString &display) {
     const long barePeakKb = statusKb(bare->pid(), "VmHWM");
     const qsizetype linesBefore = agent.transcript().size();
     const double programCpu0 = cpuSeconds(program.pid());
+    const std::map<QString, double> threads0 = threadCpuSeconds(program.pid());
     const double bareCpu0 = cpuSeconds(bare->pid());
     const qint64 restStart = monotonicNs();
     pause(RestSeconds * 1000);
     const double restWall = static_cast<double>(monotonicNs() - restStart) / 1e9;
     const double programCpu = (cpuSeconds(program.pid()) - programCpu0) / restWall * 100;
+    const QString busiest = busiestThreads(threads0, threadCpuSeconds(program.pid()), restWall);
     const double bareCpu = (cpuSeconds(bare->pid()) - bareCpu0) / restWall * 100;
     const qsizetype restLines = agent.transcript().size() - linesBefore;
     bare.reset();
@@ -252,6 +293,7 @@ int run(const QString &display) {
     std::printf("  CPU at rest over %d s          tumblewick      %.2f %% of a core "
                 "(both characters shown)\n",
                 RestSeconds, programCpu);
+    std::printf("                                busiest threads %s\n", qPrintable(busiest));
     std::printf("                                bare Qt window  %.2f %% of a core\n", bareCpu);
     std::printf("  Speak -> first audio          tumblewick      %s\n", qPrintable(sound));
     std::printf("  main agent %dx%d; transcript lines while resting (idling): %lld\n",
