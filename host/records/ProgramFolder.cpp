@@ -136,7 +136,7 @@ QString ProgramFolder::path() {
     const QString home = qEnvironmentVariable("TUMBLEWICK_HOME");
     if (!home.isEmpty())
         return cleanAbsolute(home);
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is invalid for XDG base directories and is skipped.
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome))
         return cleanAbsolute(dataHome + QStringLiteral("/tumblewick"));

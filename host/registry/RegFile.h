@@ -6,7 +6,7 @@
 // Reading takes what the desktop's registry editor exports: "Windows Registry Editor Version
 // 5.00" files in UTF-16LE with a byte order mark and CRLF line ends, the same in UTF-8 (with or
 // without a mark), and older "REGEDIT4" files in 8-bit text. Key sections "[ROOT\path]",
-// values "name"=... or @=... (the unnamed default value) holding "text", dword:xxxxxxxx,
+// values "name"=... or @=... (the unnamed default value) holding "text", dword:<8 hex digits>,
 // hex:..., or hex(N):... for any type N, hex lines continued with a trailing '\', ';' comment
 // lines, and the removal forms [-ROOT\path] and "name"=-. Anything else makes the whole file
 // unreadable: a file is taken whole or not at all, so a rewrite never drops part of one.

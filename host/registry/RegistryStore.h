@@ -7,7 +7,7 @@
 //
 // Nothing is cached: every call reads the file afresh, so other processes' writes show at
 // once. Every write is a whole-file replacement under an exclusive lock on "<file>.lock": read
-// the current file, apply the one change, write "<file>.tmp-XXXXXX", fsync it, rename it over
+// the current file, apply the one change, write "<file>.tmp-<random>", fsync it, rename it over
 // the file and fsync the folder. A write killed at any moment leaves the old or the new file;
 // the temporary file it may leave is removed by the next write. Files are mode 0600, a missing
 // folder is created 0700.

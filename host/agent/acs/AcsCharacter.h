@@ -20,7 +20,7 @@ struct AcsGuid {
     std::uint16_t data3 = 0;
     std::array<std::uint8_t, 8> data4{};
 
-    // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hex.
+    // Braced, upper-case hex digits in groups of 8-4-4-4-12.
     std::string toString() const;
     // Accepts the braced or bare form in either case; nullopt when it is not a GUID.
     static std::optional<AcsGuid> fromString(std::string_view text);
