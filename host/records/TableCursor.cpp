@@ -10,9 +10,9 @@ namespace tw {
 
 namespace {
 
-// Rows read per query during a pass: large enough that a pass is a few hundred queries over a
-// big table, small enough that a jump to one row stays cheap.
-constexpr int PageRows = 256;
+// Rows read per query: large enough that a first pass is a few hundred queries over a big
+// table, small enough that a jump to one row stays cheap.
+constexpr int BlockRows = 256;
 
 const QString Read = QStringLiteral("read");
 const QString WriteTo = QStringLiteral("write to");
@@ -81,6 +81,7 @@ void TableCursor::moveFirst() {
     if (m_rowids.empty())
         raiseNoCurrentRow();
     placeOn(0);
+    m_checkVersion = true;
     leavePendingRow();
 }
 
@@ -88,6 +89,7 @@ void TableCursor::moveLast() {
     if (m_rowids.empty())
         raiseNoCurrentRow();
     placeOn(recordCount() - 1);
+    m_checkVersion = true;
     leavePendingRow();
 }
 
@@ -125,6 +127,7 @@ void TableCursor::move(int rows) {
     } else {
         placeOn(static_cast<int>(target));
     }
+    m_checkVersion = true;
     leavePendingRow();
 }
 
@@ -132,7 +135,8 @@ QString TableCursor::fieldValue(const QString &fieldName) const {
     const int index = fieldIndex(fieldName);
     if (showsPendingRow())
         return m_pending->values[static_cast<std::size_t>(index)];
-    return pageText(currentPageRow(), index);
+    const Block &block = currentBlock();
+    return blockText(block, currentBlockRow(block), index);
 }
 
 SqlStatement &TableCursor::statement(std::unique_ptr<SqlStatement> &slot,
@@ -144,60 +148,89 @@ SqlStatement &TableCursor::statement(std::unique_ptr<SqlStatement> &slot,
     return *slot;
 }
 
-int TableCursor::currentPageRow() const {
+void TableCursor::checkDataVersion() const {
+    SqlStatement &query = statement(m_versionQuery, QStringLiteral("PRAGMA data_version"));
+    const std::int64_t version = query.step(Read) ? query.int64(0) : -1;
+    // Done at once: a statement left running would hold a read transaction on the file.
+    query.reset();
+    if (version != m_dataVersion || version < 0)
+        m_blocks.clear();
+    m_dataVersion = version;
+}
+
+void TableCursor::dropBlocksFrom(int index) const {
+    const std::size_t first = static_cast<std::size_t>(std::max(index, 0) / BlockRows);
+    if (m_blocks.size() > first)
+        m_blocks.resize(first);
+}
+
+const TableCursor::Block &TableCursor::currentBlock() const {
     if (m_place != Place::OnRow)
         raiseNoCurrentRow();
-    const int rows = static_cast<int>(m_page.present.size());
-    if (m_index < m_page.start || m_index >= m_page.start + rows)
-        loadPage(m_index);
-    const int pageRow = m_index - m_page.start;
-    if (!m_page.present[static_cast<std::size_t>(pageRow)])
+    const std::size_t block = static_cast<std::size_t>(m_index / BlockRows);
+    if (m_checkVersion || block != m_lastBlock) {
+        checkDataVersion();
+        m_checkVersion = false;
+        m_lastBlock = block;
+    }
+    if (m_blocks.size() <= block)
+        m_blocks.resize(block + 1);
+    if (!m_blocks[block])
+        loadBlock(block);
+    return *m_blocks[block];
+}
+
+int TableCursor::currentBlockRow(const Block &block) const {
+    const int blockRow = m_index % BlockRows;
+    if (!block.present[static_cast<std::size_t>(blockRow)])
         m_file.raise(FailureNumber::NoCurrentRecord,
                      QStringLiteral("The current row of the table \"%2\" in %1 was deleted by "
                                     "another program.")
                          .arg(QStringLiteral("%1"), m_table));
-    return pageRow;
+    return blockRow;
 }
 
-QString TableCursor::pageText(int pageRow, int field) const {
-    const Page::Cell cell =
-        m_page.cells[static_cast<std::size_t>(pageRow * m_fields.size() + field)];
+QString TableCursor::blockText(const Block &block, int blockRow, int field) const {
+    const Block::Cell cell =
+        block.cells[static_cast<std::size_t>(blockRow * m_fields.size() + field)];
     if (cell.size < 0)
         return {};
     // Never null, even when empty: an empty text is a value.
-    return QString::fromUtf8(m_page.bytes.data() + cell.offset, cell.size);
+    return QString::fromUtf8(block.bytes.data() + cell.offset, cell.size);
 }
 
-void TableCursor::loadPage(int index) const {
+void TableCursor::loadBlock(std::size_t block) const {
     QStringList columns;
     for (const QString &field : m_fields)
         columns.append(TableFile::quoteIdentifier(field));
     SqlStatement &query = statement(
-        m_pageQuery, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 "
-                                    "ORDER BY rowid LIMIT ?2")
-                         .arg(columns.join(QLatin1Char(',')), TableFile::quoteIdentifier(m_table)));
-    const std::size_t first = static_cast<std::size_t>(index);
-    const std::size_t end = std::min(m_rowids.size(), first + PageRows);
+        m_blockQuery, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 "
+                                     "ORDER BY rowid LIMIT ?2")
+                          .arg(columns.join(QLatin1Char(',')), TableFile::quoteIdentifier(m_table)));
+    const std::size_t first = block * BlockRows;
+    const std::size_t end = std::min(m_rowids.size(), first + BlockRows);
     query.bindInt64(1, m_rowids[first]);
-    query.bindInt64(2, PageRows);
+    query.bindInt64(2, BlockRows);
 
-    m_page.clear();
-    m_page.start = index;
+    auto rows = std::make_unique<Block>();
+    rows->present.reserve(end - first);
+    rows->cells.reserve((end - first) * static_cast<std::size_t>(m_fields.size()));
     const auto addRow = [&](bool present) {
-        m_page.present.push_back(present);
+        rows->present.push_back(present);
         for (int c = 0; c < m_fields.size(); ++c) {
             const std::string_view text = present ? query.bytes(c + 1) : std::string_view();
             const bool hasValue = present && text.data() != nullptr;
-            m_page.cells.push_back({static_cast<std::int32_t>(m_page.bytes.size()),
-                                    hasValue ? static_cast<std::int32_t>(text.size()) : -1});
+            rows->cells.push_back({static_cast<std::int32_t>(rows->bytes.size()),
+                                   hasValue ? static_cast<std::int32_t>(text.size()) : -1});
             if (hasValue)
-                m_page.bytes.append(text);
+                rows->bytes.append(text);
         }
     };
     std::size_t at = first;
     int results = 0;
     // Match the stored rows to the cursor's rowids: a rowid with no stored row was deleted by
     // another program, a stored row with no rowid was added by one and is not in this cursor.
+    // A failed read leaves no block behind.
     while (at < end && query.step(Read)) {
         ++results;
         const std::int64_t rowid = query.int64(0);
@@ -209,10 +242,11 @@ void TableCursor::loadPage(int index) const {
         }
     }
     // Fewer rows than asked for: the table ended, so the rowids left have no stored row.
-    if (results < PageRows)
+    if (results < BlockRows)
         for (; at < end; ++at)
             addRow(false);
     query.reset();
+    m_blocks[block] = std::move(rows);
 }
 
 TableCursor::EditMode TableCursor::editMode() const {
@@ -225,10 +259,11 @@ void TableCursor::addNew() {
 
 void TableCursor::edit() {
     // The stored row, also while a new row is shown: that is the row edit() opens.
-    const int pageRow = currentPageRow();
+    const Block &block = currentBlock();
+    const int blockRow = currentBlockRow(block);
     Row values;
     for (int c = 0; c < m_fields.size(); ++c)
-        values.push_back(pageText(pageRow, c));
+        values.push_back(blockText(block, blockRow, c));
     m_pending = Pending{EditMode::Edit, m_rowids[static_cast<std::size_t>(m_index)],
                         std::move(values), true};
 }
@@ -275,7 +310,7 @@ void TableCursor::update(const QHash<QString, QString> &texts) {
             // A row appended right after a deleted last row is the one that follows it.
             if (position < m_index || (position == m_index && m_place != Place::AfterDeleted))
                 ++m_index;
-            m_page.clear();
+            dropBlocksFrom(position);
         }
     } else {
         SqlStatement &change =
@@ -291,20 +326,26 @@ void TableCursor::update(const QHash<QString, QString> &texts) {
                          QStringLiteral("The row being changed in the table \"%2\" in %1 was "
                                         "deleted by another program.")
                              .arg(QStringLiteral("%1"), m_table));
-        // The page keeps the row as now stored; its old bytes stay unused until the next load.
+        // A kept block keeps the row as now stored; its old bytes stay unused until it is read
+        // again.
         const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), m_pending->rowid);
-        const int pageRow = static_cast<int>(at - m_rowids.begin()) - m_page.start;
-        if (at != m_rowids.end() && *at == m_pending->rowid && pageRow >= 0 &&
-            pageRow < static_cast<int>(m_page.present.size()))
+        const std::size_t position = static_cast<std::size_t>(at - m_rowids.begin());
+        const std::size_t block = position / BlockRows;
+        if (at != m_rowids.end() && *at == m_pending->rowid && block < m_blocks.size() &&
+            m_blocks[block]) {
+            Block &rows = *m_blocks[block];
+            const std::size_t blockRow = position % BlockRows;
             for (int c = 0; c < m_fields.size(); ++c) {
                 const QString &value = values[static_cast<std::size_t>(c)];
-                Page::Cell &cell =
-                    m_page.cells[static_cast<std::size_t>(pageRow * m_fields.size() + c)];
+                Block::Cell &cell =
+                    rows.cells[blockRow * static_cast<std::size_t>(m_fields.size()) +
+                               static_cast<std::size_t>(c)];
                 const QByteArray utf8 = value.toUtf8();
-                cell = {static_cast<std::int32_t>(m_page.bytes.size()),
+                cell = {static_cast<std::int32_t>(rows.bytes.size()),
                         value.isEmpty() ? -1 : static_cast<std::int32_t>(utf8.size())};
-                m_page.bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+                rows.bytes.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
             }
+        }
     }
     m_pending.reset();
 }
@@ -327,7 +368,7 @@ void TableCursor::deleteRow() {
     // A row another program deleted first is gone all the same.
     m_rowids.erase(m_rowids.begin() + m_index);
     m_place = Place::AfterDeleted;
-    m_page.clear();
+    dropBlocksFrom(m_index);
 }
 
 } // namespace tw

@@ -7,10 +7,13 @@
 //
 // The natural order is rowid order: SQLite gives a new row a rowid above every other, so it is
 // the order in which rows were added. Opening reads the rowids only (a few bytes a row); field
-// values are read a page of rows at a time around the current row and kept until a write or a
-// move outside the page, so a full pass costs one query per page. The cursor is the file's only
-// writer while it is open (one cursor per table, a single instance of the program); a row that
-// another program deleted meanwhile reads as no current row.
+// values are read a block of rows at a time, when the cursor first reaches the block, and kept,
+// so that the commands' name lookups, which walk the whole table for every command, read the
+// file only once. The cursor's own writes keep the kept blocks right; a commit by any other
+// connection to the file (another cursor, another program) is noticed through SQLite's data
+// version whenever a walk starts or reaches another block, and drops them all. A row that
+// another program deleted meanwhile reads as no current row; one that it added is not in the
+// cursor until the next open.
 
 #include "host/records/TableFile.h"
 #include "src/platform/BoundCursor.h"
@@ -77,16 +80,35 @@ private:
         Row values;
         bool shown = true;
     };
+    // Rows as stored, kept as UTF-8 in one buffer: a pass makes a QString only for the fields it
+    // reads.
+    struct Block {
+        struct Cell {
+            std::int32_t offset;
+            std::int32_t size; // -1: no value
+        };
+        std::vector<bool> present; // false: deleted by another program
+        std::vector<Cell> cells;   // row by row, field by field
+        std::string bytes;
+    };
 
     [[noreturn]] void raiseNoCurrentRow() const;
     [[noreturn]] void raiseNothingPending() const;
     void placeOn(int index);
     void placeAfterLast();
     void leavePendingRow();
-    // The current row's place in the page, loading the page that holds it.
-    int currentPageRow() const;
-    QString pageText(int pageRow, int field) const;
-    void loadPage(int index) const;
+    // The current row's block, loaded, after dropping every block if another connection has
+    // written to the file since they were read.
+    const Block &currentBlock() const;
+    // The current row's place in its block; raises when another program deleted it.
+    int currentBlockRow(const Block &block) const;
+    QString blockText(const Block &block, int blockRow, int field) const;
+    void loadBlock(std::size_t block) const;
+    // Drops the blocks from the one holding the row at index on: their rows moved.
+    void dropBlocksFrom(int index) const;
+    // Drops the kept blocks when another connection has committed to the file since the last
+    // look.
+    void checkDataVersion() const;
     SqlStatement &statement(std::unique_ptr<SqlStatement> &slot, const QString &sql) const;
 
     TableFile m_file;
@@ -97,25 +119,13 @@ private:
     int m_index = 0;
     std::optional<Pending> m_pending;
 
-    // Rows m_page.start .. m_page.start + m_page.present.size() - 1 as stored, kept as UTF-8 in
-    // one buffer: a pass then makes a QString only for the fields it reads.
-    struct Page {
-        struct Cell {
-            std::int32_t offset;
-            std::int32_t size; // -1: no value
-        };
-        int start = 0;
-        std::vector<bool> present; // false: deleted by another program
-        std::vector<Cell> cells;   // row by row, field by field
-        std::string bytes;
-        void clear() {
-            present.clear();
-            cells.clear();
-            bytes.clear();
-        }
-    };
-    mutable Page m_page;
-    mutable std::unique_ptr<SqlStatement> m_pageQuery;
+    mutable std::vector<std::unique_ptr<Block>> m_blocks; // block b: rows from b * BlockRows
+    // Set by every move but moveNext within a block: the next read looks at the data version.
+    mutable bool m_checkVersion = true;
+    mutable std::size_t m_lastBlock = 0;
+    mutable std::int64_t m_dataVersion = -1;
+    mutable std::unique_ptr<SqlStatement> m_versionQuery;
+    mutable std::unique_ptr<SqlStatement> m_blockQuery;
     std::unique_ptr<SqlStatement> m_insert;
     std::unique_ptr<SqlStatement> m_change;
     std::unique_ptr<SqlStatement> m_delete;

@@ -9,6 +9,9 @@ namespace tw {
 
 namespace {
 
+// Made once: the walk reads this field on every row.
+const QString ApplicationNameField = DataTables::ApplicationName;
+
 void explainCannotBeFound(const CharacterRef &main) {
     PlayQuietly(main, QStringLiteral("Confused"));
     ignoreFailure([&] {
@@ -38,7 +41,7 @@ bool LaunchApplication(SystemContext &context, const QString &name, const Charac
     const auto failure = guarded([&] {
         applications->moveFirst();
         while (!applications->eof()) {
-            if (name == applications->fieldValue(DataTables::ApplicationName)) {
+            if (name == applications->fieldValue(ApplicationNameField)) {
                 context.desktop.startProcess(applications->fieldValue(DataTables::Path),
                                              WindowStyle::NormalFocus);
                 started = true;

@@ -10,9 +10,22 @@ namespace tw {
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+// Made once: the search reads these fields on every row.
+const QString FirstNameField = DataTables::FirstName;
+const QString LastNameField = DataTables::LastName;
 
 QString fullName(const Recordset &row) {
-    return row.fieldValue(DataTables::FirstName) + u' ' + row.fieldValue(DataTables::LastName);
+    return row.fieldValue(FirstNameField) + u' ' + row.fieldValue(LastNameField);
+}
+
+// Whether name is the row's First Name + " " + Last Name, without joining them: the search
+// tests every row of the address book. Both fields are read, as joining them would, so a field
+// that cannot be read fails on the same row.
+bool isFullNameOf(const QString &name, const Recordset &row) {
+    const QString first = row.fieldValue(FirstNameField);
+    const QString last = row.fieldValue(LastNameField);
+    return name.size() == first.size() + 1 + last.size() && name.startsWith(first) &&
+           name.at(first.size()) == u' ' && name.endsWith(last);
 }
 
 QString addressLine(const Recordset &row) {
@@ -81,7 +94,7 @@ bool ReadOutContact(SystemContext &context, const QString &name, const Character
             return;
         contacts->moveFirst();
         while (!contacts->eof()) {
-            if (name == fullName(*contacts)) {
+            if (isFullNameOf(name, *contacts)) {
                 found = true;
                 return;
             }
