@@ -203,10 +203,11 @@ void TableCursor::loadBlock(std::size_t block) const {
     QStringList columns;
     for (const QString &field : m_fields)
         columns.append(TableFile::quoteIdentifier(field));
-    SqlStatement &query = statement(
-        m_blockQuery, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 "
-                                     "ORDER BY rowid LIMIT ?2")
-                          .arg(columns.join(QLatin1Char(',')), TableFile::quoteIdentifier(m_table)));
+    SqlStatement &query =
+        statement(m_blockQuery,
+                  QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 "
+                                 "ORDER BY rowid LIMIT ?2")
+                      .arg(columns.join(QLatin1Char(',')), TableFile::quoteIdentifier(m_table)));
     const std::size_t first = block * BlockRows;
     const std::size_t end = std::min(m_rowids.size(), first + BlockRows);
     query.bindInt64(1, m_rowids[first]);

@@ -13,6 +13,20 @@ namespace {
 const QString NoteEndLine = QStringLiteral("\u00B6");
 const QString NotePrefix = QStringLiteral("NOTE");
 
+// Whether the line upper-cased equals title, without making the upper-cased copy for the lines
+// that can only be compared letter by letter: in Latin-1 every letter but "ß" has a capital of
+// one letter, and a mismatch in that part already decides.
+bool upperCasedEquals(const QString &line, QStringView title) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (c >= 0x100 || c == u'\u00DF')
+            return line.toUpper() == title;
+        if (i >= title.size() || QChar::toUpper(char32_t(c)) != title.at(i).unicode())
+            return false;
+    }
+    return line.size() == title.size();
+}
+
 // The title line that names the note, or nothing when the file ends first.
 std::optional<QString> findTitle(NoteFile &file, const QString &name) {
     const QString wanted = name.toUpper();
@@ -21,7 +35,7 @@ std::optional<QString> findTitle(NoteFile &file, const QString &name) {
         return std::nullopt;
     const QStringView wantedTitle = QStringView(wanted).mid(NotePrefix.size());
     while (const auto line = file.readLine()) {
-        if (line->toUpper() == wantedTitle)
+        if (upperCasedEquals(*line, wantedTitle))
             return line;
     }
     return std::nullopt;

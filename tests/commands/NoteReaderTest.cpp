@@ -139,6 +139,30 @@ TEST_F(NoteReaderTest, NotesWrittenOnLinuxOrInUtf8AreReadToo) {
               readOut("Caf\u00E9", {"Open at nine", "\u00C2\u00B6", "Next"}));
 }
 
+TEST_F(NoteReaderTest, TitlesAreUpperCasedLetterByLetterWithTheirFullCapitals) {
+    // UTF-8: "Straße", "ÿes", "ωmega", "µ", each with one body line.
+    writeNotes("Stra\xC3\x9F"
+               "e\nwide\n\xC2\xB6\n\xC3\xBF"
+               "es\nlong y\n\xC2\xB6\n\xCF\x89mega\nlast\n\xC2\xB6\n\xC2\xB5\nmicro\n\xC2\xB6\n");
+    const QList<NoteCase> cases{
+        // "ß" has the capital "SS", two letters.
+        {"NOTESTRASSE", readOut("Stra\u00DFe", {"wide"})},
+        {"NOTEstra\u00DFe", readOut("Stra\u00DFe", {"wide"})},
+        {"NOTESTRASE", {}},
+        // Capitals outside Latin-1: "Ÿ", "Ω", "Μ" (Greek Mu).
+        {"NOTE\u0178ES", readOut("\u00FFes", {"long y"})},
+        {"NOTE\u03A9MEGA", readOut("\u03C9mega", {"last"})},
+        {"NOTE\u039C", readOut("\u00B5", {"micro"})},
+        {"NOTE\u00B5", readOut("\u00B5", {"micro"})},
+        {"NOTEM", {}},
+    };
+    for (const NoteCase &c : cases) {
+        helperAgent().hide();
+        transcript.clear();
+        EXPECT_EQ(dispatch(c.name), c.lines) << c.name.toStdString();
+    }
+}
+
 TEST_F(NoteReaderTest, WithoutANoteFileNothingIsSaid) {
     EXPECT_EQ(dispatch("NOTEShopping List"), QStringList());
     NoteFile file;

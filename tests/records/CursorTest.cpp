@@ -311,5 +311,58 @@ TEST(Cursor, aLargeTableReadsEveryRowInOrderAcrossPages) {
     EXPECT_EQ(currentName(*cursor), "0");
 }
 
+// The rows read by one pass are kept for the next; every way the table can change meanwhile must
+// show in the next pass, in every block of a table larger than one block.
+TEST(Cursor, aPassAfterAChangeSeesItWhereverTheRowsAreKept) {
+    QTemporaryDir dir;
+    QList<TableRow> rows;
+    for (int i = 0; i < 600; ++i)
+        rows.append(contact(QString::number(i)));
+    const QString path = writeContacts(dir, rows);
+    auto cursor = openContacts(path);
+    QStringList expected = firstNames(*cursor);
+
+    const auto changeRow = [](BoundCursor &c, int at, const QString &name) {
+        c.moveFirst();
+        c.move(at);
+        c.edit();
+        c.setFieldValue(DataTables::FirstName, name);
+        c.update();
+    };
+    // The cursor's own writes.
+    changeRow(*cursor, 10, "own edit");
+    expected[10] = "own edit";
+    cursor->moveFirst();
+    cursor->move(300);
+    cursor->deleteRow();
+    expected.removeAt(300);
+    cursor->addNew();
+    cursor->setFieldValue(DataTables::FirstName, "own add");
+    cursor->update();
+    expected.append("own add");
+    EXPECT_EQ(firstNames(*cursor), expected);
+
+    // Another cursor on the same file (its own connection), between two passes and in the middle
+    // of one; the row it deleted reads as no current row.
+    auto other = openContacts(path);
+    changeRow(*other, 5, "other edit");
+    expected[5] = "other edit";
+    changeRow(*other, 500, "other edit 2");
+    expected[500] = "other edit 2";
+    EXPECT_EQ(firstNames(*cursor), expected);
+
+    cursor->moveFirst();
+    EXPECT_EQ(currentName(*cursor), "0");
+    changeRow(*other, 400, "mid-pass");
+    other->moveLast();
+    other->deleteRow();
+    for (int i = 0; i < 400; ++i)
+        cursor->moveNext();
+    EXPECT_EQ(currentName(*cursor), "mid-pass");
+    cursor->moveLast();
+    EXPECT_EQ(failureOf([&] { cursor->fieldValue(DataTables::FirstName); })->number(),
+              FailureNumber::NoCurrentRecord);
+}
+
 } // namespace
 } // namespace tw
