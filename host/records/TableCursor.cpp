@@ -327,8 +327,8 @@ void TableCursor::update(const QHash<QString, QString> &texts) {
                          QStringLiteral("The row being changed in the table \"%2\" in %1 was "
                                         "deleted by another program.")
                              .arg(QStringLiteral("%1"), m_table));
-        // A kept block keeps the row as now stored; its old bytes stay unused until it is read
-        // again.
+        // A kept block keeps the row as now stored; its old bytes stay unused until the block is
+        // dropped.
         const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), m_pending->rowid);
         const std::size_t position = static_cast<std::size_t>(at - m_rowids.begin());
         const std::size_t block = position / BlockRows;

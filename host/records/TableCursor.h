@@ -120,7 +120,8 @@ private:
     std::optional<Pending> m_pending;
 
     mutable std::vector<std::unique_ptr<Block>> m_blocks; // block b: rows from b * BlockRows
-    // Set by every move but moveNext within a block: the next read looks at the data version.
+    // Set when a walk starts (moveFirst, moveLast, move): the next read looks at the data version,
+    // as does a read in another block than the last one.
     mutable bool m_checkVersion = true;
     mutable std::size_t m_lastBlock = 0;
     mutable std::int64_t m_dataVersion = -1;
