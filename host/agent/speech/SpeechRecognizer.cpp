@@ -20,11 +20,11 @@ constexpr const char *PhoneSet[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "C
                                     "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
                                     "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
-// Measured with synthesized voices: commands said as written fit at -8 per frame or better,
+// Measured with synthesized voices: commands said as written fit at -7.8 per frame or better,
 // other sentences and near misses ("tell a story" for "tell a joke") at -10 or worse on the
 // whole or on their longest word.
-constexpr double MinFit = -9.0;
-constexpr double MinWordFit = -9.0;
+constexpr double MinFit = -8.0;
+constexpr double MinWordFit = -8.0;
 constexpr int LongWordFrames = 20;
 
 // Audio kept from before the speech detector fires (it needs a few frames of speech), and the

@@ -170,6 +170,8 @@ private:
     }
 
     void deliver(const SpeechRecognizer::Result &r) {
+        qDebug("Voice commands: heard \"%s\", fit %.1f, worst word %.1f", r.heard.c_str(), r.fit,
+               r.worstWordFit);
         emit heard(QString::fromStdString(r.heard), r.target.has_value(),
                    r.target ? QString::fromStdString(r.target->characterId) : QString(),
                    r.target ? QString::fromStdString(r.target->command) : QString());
@@ -217,7 +219,8 @@ VoiceInput::~VoiceInput() {
 QString VoiceInput::unavailableReason() const {
     if (!m_recognizerError.isEmpty())
         return m_recognizerError;
-    return m_useMicrophone ? m_microphoneError : QString();
+    // A recording heard in test mode needs no microphone.
+    return m_useMicrophone && m_sessionMicrophone ? m_microphoneError : QString();
 }
 
 void VoiceInput::recognizerLoaded(bool ok, const QString &error) {
@@ -261,6 +264,7 @@ void VoiceInput::keyPressed() {
     if (m_keyDown)
         return;
     m_keyDown = true;
+    m_sessionMicrophone = true;
     startListening(m_useMicrophone && m_microphoneError.isEmpty());
 }
 
@@ -303,6 +307,7 @@ QString VoiceInput::hearFile(const QString &path) {
     // Quiet after the words, so the speech detector hears the end of them.
     audio.resize(audio.size() + Rate, 0);
 
+    m_sessionMicrophone = false;
     startListening(false);
     QMetaObject::invokeMethod(
         m_worker, [w = m_worker, audio = std::move(audio)] { w->feed(audio); },

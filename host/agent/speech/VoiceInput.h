@@ -48,7 +48,8 @@ public:
     bool isListening() const { return m_listening; }
     bool isKeyDown() const { return m_keyDown; }
 
-    // Empty while speech input works (or is still starting); otherwise why it does not.
+    // Empty while speech input works (or is still starting); otherwise why it does not. For a
+    // recording heard in test mode only the recognizer counts.
     QString unavailableReason() const;
     // The recognizer has loaded its model.
     bool isRecognizerReady() const { return m_recognizerReady; }
@@ -80,6 +81,7 @@ private:
     QTimer m_release;
     bool m_useMicrophone = true;
     bool m_keyDown = false;
+    bool m_sessionMicrophone = true; // this time listening is for the microphone
     bool m_listening = false;
     bool m_recognizerReady = false;
     QString m_recognizerError;

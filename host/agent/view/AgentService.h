@@ -21,6 +21,7 @@
 // sheet) are kept in the service's settings file and apply to every character.
 
 #include "host/agent/engine/AgentEngine.h"
+#include "host/agent/speech/VoiceInput.h"
 #include "host/agent/view/AgentOptions.h"
 #include "src/platform/AgentControl.h"
 
@@ -41,7 +42,6 @@ class ServiceCharacter;
 class SoundEffectPlayer;
 class SpeechOutput;
 class VoiceCommands;
-class VoiceInput;
 
 class AgentService : public AgentControl {
     Q_OBJECT

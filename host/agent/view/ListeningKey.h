@@ -25,6 +25,8 @@ public:
 
     // keysym: the key's X name ("Scroll_Lock"). False when there is no display or no such key.
     bool setKey(const QString &keysym);
+    // An X display with raw key events to watch.
+    bool hasDisplay() const { return m_display != nullptr; }
     bool isWatching() const { return m_display != nullptr && !m_keycodes.empty(); }
 
 signals:

@@ -43,7 +43,7 @@ void VoiceCommands::setOptions(const AgentOptions &options) {
                             !m_key->isWatching();
     m_options = options;
     m_input.setKeyTimeoutMs(options.keyTimeoutSeconds * 1000);
-    if (m_key && keyChanged && !m_key->setKey(options.listeningKey))
+    if (m_key && m_key->hasDisplay() && keyChanged && !m_key->setKey(options.listeningKey))
         qInfo("Voice commands: no listening key (%s) on this display.",
               qPrintable(options.listeningKey));
     if (!options.speechInput && m_input.isKeyDown())
