@@ -76,7 +76,8 @@ protected:
 
     // 16 kHz mono 16-bit speech of text in flite's voice.
     static std::vector<std::int16_t> say(const std::string &text, const std::string &voice) {
-        const std::string name = (dir / (voice + "_" + std::to_string(std::hash<std::string>{}(text)))).string();
+        const std::string name =
+            (dir / (voice + "_" + std::to_string(std::hash<std::string>{}(text)))).string();
         if (!run({"flite", "-voice", voice, "-t", text, "-o", name + ".raw.wav"}) ||
             !run({"sox", name + ".raw.wav", "-r", "16000", "-c", "1", "-b", "16", name + ".wav"}))
             return {};
@@ -92,7 +93,8 @@ protected:
         std::vector<SpeechRecognizer::Result> results;
         recognizer->begin();
         for (std::size_t at = 0; at < audio.size(); at += 1600) {
-            auto progress = recognizer->feed(audio.data() + at, std::min<std::size_t>(1600, audio.size() - at));
+            auto progress =
+                recognizer->feed(audio.data() + at, std::min<std::size_t>(1600, audio.size() - at));
             speechStarted = speechStarted || progress.speechStarted;
             for (auto &r : progress.results)
                 results.push_back(std::move(r));
@@ -137,15 +139,15 @@ TEST_F(Recognizer, OtherSpeechIsHeardButNeverTakenForACommand) {
         const auto results = listen(speech, started);
         EXPECT_TRUE(started) << spoken;
         for (const auto &r : results)
-            EXPECT_EQ(r.target, std::nullopt)
-                << spoken << " taken as \"" << r.heard << "\", fit " << r.fit << " / "
-                << r.worstWordFit;
+            EXPECT_EQ(r.target, std::nullopt) << spoken << " taken as \"" << r.heard << "\", fit "
+                                              << r.fit << " / " << r.worstWordFit;
     }
 }
 
 TEST_F(Recognizer, SilenceGivesNothingAndAnUtteranceCutShortByTheEndIsStillJudged) {
     bool started = false;
-    EXPECT_TRUE(listen(std::vector<std::int16_t>(SpeechRecognizer::SampleRate, 0), started).empty());
+    EXPECT_TRUE(
+        listen(std::vector<std::int16_t>(SpeechRecognizer::SampleRate, 0), started).empty());
     EXPECT_FALSE(started);
 
     const auto speech = say("what time is it", "kal");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Voice grammars as the recognizer's JSGF, and recognized words back to their command.
-#include "host/agent/speech/Pronunciations.h"
 #include "host/agent/speech/VoiceCommandGrammar.h"
+#include "host/agent/speech/Pronunciations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ TEST_P(GrammarToJsgf, Converts) {
         return;
     }
     EXPECT_EQ(g.jsgf(), std::string("#JSGF V1.0;\ngrammar tumblewick;\npublic <command> = <p0>;\n"
-                                     "<p0> = ") +
+                                    "<p0> = ") +
                             c.rule + ";\n");
     std::string words;
     for (const std::string &w : g.words())
@@ -43,20 +43,21 @@ TEST_P(GrammarToJsgf, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GrammarToJsgf,
-    ::testing::Values(
-        JsgfCase{"(Tell [a] Joke|Joke)", "( tell [ a ] joke | joke )", "a joke tell"},
-        JsgfCase{"What time is it", "what time is it", "is it time what"},
-        JsgfCase{"((Open|Show) [the] (Notes|Note File)|Notes)",
-                 "( ( open | show ) [ the ] ( notes | note file ) | notes )",
-                 "file note notes open show the"},
-        JsgfCase{"Read Tumble's E-Mail!", "read tumble's e mail", "e mail read tumble's"},
-        JsgfCase{"Q&A [for] Café", "q and a [ for ] cafe", "a and cafe for q"},
-        JsgfCase{"'Quoted' ... word", "quoted word", "quoted word"},
-        // A contact without a last name, and a group whose only word says nothing.
-        JsgfCase{"(Ann[])", "( ann )", "ann"}, JsgfCase{"Call (Bob|--)", "call [ bob ]", "bob call"},
-        JsgfCase{"(... | !!)", "", ""},
-        // Words no dictionary has still take part.
-        JsgfCase{"Start Xyzzyplex 3", "start xyzzyplex 3", "3 start xyzzyplex"}));
+    ::testing::Values(JsgfCase{"(Tell [a] Joke|Joke)", "( tell [ a ] joke | joke )", "a joke tell"},
+                      JsgfCase{"What time is it", "what time is it", "is it time what"},
+                      JsgfCase{"((Open|Show) [the] (Notes|Note File)|Notes)",
+                               "( ( open | show ) [ the ] ( notes | note file ) | notes )",
+                               "file note notes open show the"},
+                      JsgfCase{"Read Tumble's E-Mail!", "read tumble's e mail",
+                               "e mail read tumble's"},
+                      JsgfCase{"Q&A [for] Café", "q and a [ for ] cafe", "a and cafe for q"},
+                      JsgfCase{"'Quoted' ... word", "quoted word", "quoted word"},
+                      // A contact without a last name, and a group whose only word says nothing.
+                      JsgfCase{"(Ann[])", "( ann )", "ann"},
+                      JsgfCase{"Call (Bob|--)", "call [ bob ]", "bob call"},
+                      JsgfCase{"(... | !!)", "", ""},
+                      // Words no dictionary has still take part.
+                      JsgfCase{"Start Xyzzyplex 3", "start xyzzyplex 3", "3 start xyzzyplex"}));
 
 TEST(VoiceCommandGrammar, MatchesHeardWordsToTheFirstPhraseThatFits) {
     VoiceCommandGrammar g;

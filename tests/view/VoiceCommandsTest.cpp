@@ -2,11 +2,11 @@
 // Voice commands through the character service: a spoken command arrives as the Command event
 // the menu raises, the listening tip says what happens, the key's time-out, and the speech
 // input options in the property sheet.
+#include "host/agent/view/VoiceCommands.h"
 #include "host/agent/speech/SpeechRecognizer.h"
 #include "host/agent/speech/VoiceInput.h"
 #include "host/agent/view/ListeningTip.h"
 #include "host/agent/view/PropertySheet.h"
-#include "host/agent/view/VoiceCommands.h"
 #include "src/platform/Failure.h"
 #include "tests/view/ServiceFixture.h"
 
@@ -36,8 +36,8 @@ protected:
             return {};
         const QString raw = m_dir.filePath(QStringLiteral("raw.wav"));
         const QString wav = m_dir.filePath(QStringLiteral("said.wav"));
-        if (QProcess::execute(QStringLiteral("flite"), {QStringLiteral("-t"), text,
-                                                        QStringLiteral("-o"), raw}) != 0 ||
+        if (QProcess::execute(QStringLiteral("flite"),
+                              {QStringLiteral("-t"), text, QStringLiteral("-o"), raw}) != 0 ||
             QProcess::execute(QStringLiteral("sox"),
                               {raw, QStringLiteral("-r"), QStringLiteral("16000"),
                                QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
@@ -86,17 +86,22 @@ TEST_F(VoiceCommandsTest, ASpokenCommandRaisesTheMenusCommandEventAndTheTipSaysW
     for (const char *other : {"the weather is nice today in paris"}) {
         const QString wav = say(QString::fromLatin1(other));
         service().engine().hearFile(wav.toStdString());
-        ASSERT_TRUE(waitFor([&] {
-            return voice().tip()->secondLine() == QStringLiteral("Didn't understand your request.");
-        }, 15000)) << other << ": " << voice().tip()->secondLine().toStdString() << " "
-                     << commandsSeen.count();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return voice().tip()->secondLine() ==
+                       QStringLiteral("Didn't understand your request.");
+            },
+            15000))
+            << other << ": " << voice().tip()->secondLine().toStdString() << " "
+            << commandsSeen.count();
         EXPECT_EQ(commandsSeen.count(), 1) << other;
         ASSERT_TRUE(waitFor([&] { return !voice().tip()->isVisible(); }, 6000));
     }
 
     // A recording that cannot be used is refused with a reason; nothing else happens.
-    EXPECT_THROW(service().engine().hearFile(m_dir.filePath(QStringLiteral("none.wav")).toStdString()),
-                 Failure);
+    EXPECT_THROW(
+        service().engine().hearFile(m_dir.filePath(QStringLiteral("none.wav")).toStdString()),
+        Failure);
     AgentOptions off = service().options();
     off.speechInput = false;
     service().applyOptions(off);

@@ -277,9 +277,9 @@ void AgentBusTesting::SetDialogText(const QString &windowName, const QString &fi
 void AgentBusTesting::Hear(const QString &path) {
     answer([&] {
         if (!QFileInfo(path).isAbsolute())
-            throw BusError{AgentBusError::InvalidArgument,
-                           QStringLiteral("A recording needs an absolute path, not \"%1\".")
-                               .arg(path)};
+            throw BusError{
+                AgentBusError::InvalidArgument,
+                QStringLiteral("A recording needs an absolute path, not \"%1\".").arg(path)};
         m_engine.hearFile(QFile::encodeName(path).toStdString());
     });
 }

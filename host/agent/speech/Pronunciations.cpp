@@ -17,17 +17,17 @@ bool isLetter(char c) {
     return c >= 'a' && c <= 'z';
 }
 
-constexpr std::array<const char *, 10> Digits = {
-    "Z IH R OW", "W AH N", "T UW", "TH R IY", "F AO R", "F AY V", "S IH K S", "S EH V AH N",
-    "EY T",      "N AY N"};
+constexpr std::array<const char *, 10> Digits = {"Z IH R OW", "W AH N", "T UW",     "TH R IY",
+                                                 "F AO R",    "F AY V", "S IH K S", "S EH V AH N",
+                                                 "EY T",      "N AY N"};
 
 // Letter groups tried longest first, wherever they stand.
 constexpr std::pair<const char *, const char *> Groups[] = {
-    {"ough", "AO"}, {"tch", "CH"}, {"igh", "AY"}, {"sch", "S K"}, {"ch", "CH"}, {"sh", "SH"},
-    {"th", "TH"},   {"ph", "F"},   {"ck", "K"},   {"ng", "NG"},   {"qu", "K W"}, {"wh", "W"},
-    {"ee", "IY"},   {"ea", "IY"},  {"oo", "UW"},  {"ou", "AW"},   {"ow", "OW"},  {"ai", "EY"},
-    {"ay", "EY"},   {"oi", "OY"},  {"oy", "OY"},  {"au", "AO"},   {"aw", "AO"},  {"ie", "IY"},
-    {"ei", "EY"},   {"ey", "IY"},  {"oa", "OW"},  {"ue", "UW"},   {"ew", "UW"},  {"er", "ER"},
+    {"ough", "AO"}, {"tch", "CH"}, {"igh", "AY"},  {"sch", "S K"}, {"ch", "CH"},  {"sh", "SH"},
+    {"th", "TH"},   {"ph", "F"},   {"ck", "K"},    {"ng", "NG"},   {"qu", "K W"}, {"wh", "W"},
+    {"ee", "IY"},   {"ea", "IY"},  {"oo", "UW"},   {"ou", "AW"},   {"ow", "OW"},  {"ai", "EY"},
+    {"ay", "EY"},   {"oi", "OY"},  {"oy", "OY"},   {"au", "AO"},   {"aw", "AO"},  {"ie", "IY"},
+    {"ei", "EY"},   {"ey", "IY"},  {"oa", "OW"},   {"ue", "UW"},   {"ew", "UW"},  {"er", "ER"},
     {"ir", "ER"},   {"ur", "ER"},  {"ar", "AA R"}, {"or", "AO R"}};
 
 // A vowel made long by a silent final e after one consonant ("make", "wine", "tone").

@@ -106,8 +106,8 @@ AgentService::AgentService(Parts parts, QObject *parent)
     m_view->setOpenOptions([this] { setPropertySheetVisible(true); });
     if (!m_voice)
         m_voice = std::make_unique<VoiceInput>();
-    m_voiceCommands = std::make_unique<VoiceCommands>(*m_engine, *m_voice,
-                                                      std::make_unique<ListeningKey>());
+    m_voiceCommands =
+        std::make_unique<VoiceCommands>(*m_engine, *m_voice, std::make_unique<ListeningKey>());
     m_engine->addObserver(m_voiceCommands.get());
     m_engine->setHearFile([this](const std::string &path) { m_voiceCommands->hearFile(path); });
 

@@ -7,8 +7,8 @@
 #include <QFontDialog>
 #include <QSpinBox>
 
-#include <algorithm>
 #include <QPushButton>
+#include <algorithm>
 
 namespace tw {
 

@@ -39,8 +39,8 @@ VoiceCommands::VoiceCommands(AgentEngine &engine, VoiceInput &input,
 VoiceCommands::~VoiceCommands() = default;
 
 void VoiceCommands::setOptions(const AgentOptions &options) {
-    const bool keyChanged = options.listeningKey != m_options.listeningKey || !m_key ||
-                            !m_key->isWatching();
+    const bool keyChanged =
+        options.listeningKey != m_options.listeningKey || !m_key || !m_key->isWatching();
     m_options = options;
     m_input.setKeyTimeoutMs(options.keyTimeoutSeconds * 1000);
     if (m_key && m_key->hasDisplay() && keyChanged && !m_key->setKey(options.listeningKey))
@@ -191,14 +191,14 @@ void VoiceCommands::refreshTip() {
             if (const auto o = m_engine.find(other); o && o->isVisible())
                 anyVisible = true;
         const QString caption = qtext(c->commands().caption());
-        second = !anyVisible        ? QStringLiteral("Say the name of a character to display it.")
+        second = !anyVisible         ? QStringLiteral("Say the name of a character to display it.")
                  : caption.isEmpty() ? QStringLiteral("for commands.")
                                      : QStringLiteral("for \"%1\" commands.").arg(caption);
     }
     if (!m_tip)
         m_tip = std::make_unique<ListeningTip>();
-    const QRect anchor = c->isVisible() ? QRect(c->left(), c->top(), c->width(), c->height())
-                                        : QRect();
+    const QRect anchor =
+        c->isVisible() ? QRect(c->left(), c->top(), c->width(), c->height()) : QRect();
     m_tip->showTip(first, second, anchor);
 }
 
