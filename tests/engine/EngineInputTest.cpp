@@ -2,6 +2,8 @@
 // The user's input through the view, the pop-up menu, and the events that follow.
 #include "tests/engine/EngineHarness.h"
 
+#include "src/platform/Failure.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -132,6 +134,61 @@ TEST(EngineInput, TheSchedulerIsToldWhenWorkFallsDue) {
     h.engine->item("AgentA")->setIdleOn(false);
     h.advance(1000);
     EXPECT_FALSE(h.engine->nextDeadline()) << "nothing to do while resting without idling";
+}
+
+TEST(EngineInput, TheListeningKeyDropsTheQueueAndPlaysListeningThenHearing) {
+    Shown s;
+    const auto speaking = s.a->speak("A long story about nothing at all");
+    const auto queued = s.a->play("Wave");
+    s.h.advance(300);
+    s.h.engine->listeningStarted("AgentA");
+    s.h.advance(100);
+    EXPECT_EQ(speaking->status(), Status::Interrupted);
+    EXPECT_EQ(speaking->number(), EngineNumber::StoppedByListeningKey);
+    EXPECT_EQ(queued->number(), EngineNumber::StoppedByListeningKey);
+    EXPECT_EQ(s.a->currentAnimation(), "Alert");
+    s.h.advance(1000);
+    const auto later = s.a->play("Wave");
+    s.h.engine->hearingStarted("AgentA");
+    s.h.advance(100);
+    EXPECT_EQ(later->number(), EngineNumber::StoppedBySpokenInput);
+    EXPECT_EQ(s.a->currentAnimation(), "Hearing1");
+    s.h.engine->listeningStarted("Nobody"); // ignored
+}
+
+TEST(EngineInput, SpokenCommandsGoToTheLastCharacterShownClickedOrSummoned) {
+    Shown s;
+    EXPECT_EQ(s.h.engine->inputActiveCharacter(), "AgentA");
+    auto b = s.h.load("AgentB", makeCharacter("Merlin"));
+    EXPECT_EQ(s.h.engine->inputActiveCharacter(), "AgentA") << "loading is not showing";
+    s.h.engine->summon("AgentB");
+    s.h.advance(1000);
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(s.h.engine->inputActiveCharacter(), "AgentB");
+    EXPECT_THAT(s.h.observer.events, ElementsAre("Show AgentB 2")) << "the user showed it";
+    s.h.engine->click("AgentA", 1, 0, 10, 10);
+    EXPECT_EQ(s.h.engine->inputActiveCharacter(), "AgentA");
+    s.h.engine->summon("AgentB"); // visible already: only made input-active
+    s.h.advance(500);
+    EXPECT_EQ(s.h.engine->inputActiveCharacter(), "AgentB");
+    EXPECT_THAT(s.h.observer.events, ElementsAre("Show AgentB 2"));
+    b->hide();
+    s.h.advance(1000);
+    EXPECT_EQ(s.h.engine->inputActiveCharacter(), "AgentA") << "the one left visible";
+    s.a->hide();
+    s.h.advance(1000);
+    EXPECT_EQ(s.h.engine->inputActiveCharacter(), "AgentA") << "none visible: the last one";
+    s.h.engine->unload("AgentA");
+    EXPECT_EQ(s.h.engine->inputActiveCharacter(), "");
+}
+
+TEST(EngineInput, HearingARecordingNeedsSpeechInput) {
+    Shown s;
+    EXPECT_THROW(s.h.engine->hearFile("/tmp/x.wav"), Failure);
+    std::string heard;
+    s.h.engine->setHearFile([&](const std::string &path) { heard = path; });
+    s.h.engine->hearFile("/tmp/x.wav");
+    EXPECT_EQ(heard, "/tmp/x.wav");
 }
 
 } // namespace

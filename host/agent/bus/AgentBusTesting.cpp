@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -270,6 +271,16 @@ void AgentBusTesting::SetDialogText(const QString &windowName, const QString &fi
         } else if (auto *plainEdit = qobject_cast<QPlainTextEdit *>(target)) {
             plainEdit->setPlainText(text);
         }
+    });
+}
+
+void AgentBusTesting::Hear(const QString &path) {
+    answer([&] {
+        if (!QFileInfo(path).isAbsolute())
+            throw BusError{
+                AgentBusError::InvalidArgument,
+                QStringLiteral("A recording needs an absolute path, not \"%1\".").arg(path)};
+        m_engine.hearFile(QFile::encodeName(path).toStdString());
     });
 }
 

@@ -5,7 +5,8 @@
 // org.farrowby.Tumblewick.Testing): it stands in for the person at the screen. It double-clicks
 // and drags characters (the pointer must be on a visible character, as it would have to be for
 // a person), hides one from its menu, lists the open windows and dialogs, types into their text
-// fields, clicks their buttons and takes screenshots. AgentBus publishes it only in test mode.
+// fields, clicks their buttons and takes screenshots, and speaks to the characters from a
+// recording. AgentBus publishes it only in test mode.
 
 #include "host/agent/bus/AgentBusTypes.h"
 #include "host/agent/bus/BusService.h"
@@ -27,6 +28,10 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Drag(const QString &characterId, int fromX, int fromY, int toX, int toY);
     // The Hide entry of the character's pop-up menu.
     Q_SCRIPTABLE void HideFromMenu(const QString &characterId);
+    // Speaks a command: the recording (absolute path of a WAV file, best 16 kHz mono) is heard
+    // as if said while the listening key is held, then the key is let go. A recognized command
+    // arrives as the Command event, as one chosen from the menu would.
+    Q_SCRIPTABLE void Hear(const QString &path);
 
     // Visible top-level windows that are dialogs (message boxes, input boxes, file choosers
     // and the program's dialogs).

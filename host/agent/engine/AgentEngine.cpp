@@ -69,6 +69,8 @@ void AgentEngine::unload(const std::string &characterId) {
         return;
     std::shared_ptr<EngineCharacter> gone = it->second;
     m_characters.erase(it);
+    if (m_inputActive == characterId)
+        m_inputActive = nextInputActive(characterId);
     gone->detach();
     post(Event::Kind::Unloaded, characterId);
     reschedule();
@@ -79,6 +81,14 @@ std::vector<std::string> AgentEngine::characterIds() const {
     for (const auto &[id, character] : m_characters)
         ids.push_back(id);
     return ids;
+}
+
+std::string AgentEngine::nextInputActive(const std::string &leaving) const {
+    for (const auto &[id, character] : m_characters)
+        if (id != leaving && character->isVisible())
+            return id;
+    // Nobody visible: the listening key still listens for the last one.
+    return m_characters.contains(leaving) ? leaving : std::string();
 }
 
 // ---- time ----
@@ -133,6 +143,14 @@ void AgentEngine::addObserver(EngineObserver *observer) {
 
 void AgentEngine::removeObserver(EngineObserver *observer) {
     std::erase(m_observers, observer);
+}
+
+void AgentEngine::post(Event event) {
+    if (event.kind == Event::Kind::Shown)
+        m_inputActive = event.characterId;
+    else if (event.kind == Event::Kind::Hidden && event.characterId == m_inputActive)
+        m_inputActive = nextInputActive(event.characterId);
+    m_events.push_back(std::move(event));
 }
 
 void AgentEngine::flush() {
@@ -221,6 +239,7 @@ void AgentEngine::click(const std::string &characterId, int, int, int, int) {
     EngineCharacter *c = character(characterId);
     if (!c)
         return;
+    m_inputActive = characterId;
     c->userActivity();
     // A click puts away a balloon that is no longer being spoken.
     if (c->m_utterance == 0)
@@ -232,6 +251,7 @@ void AgentEngine::dblClick(const std::string &characterId, int button, int keys,
     EngineCharacter *c = character(characterId);
     if (!c)
         return;
+    m_inputActive = characterId;
     c->userActivity();
     post({Event::Kind::DblClick, characterId, {}, button, keys, x, y});
     runNow();
@@ -241,6 +261,7 @@ void AgentEngine::dragStart(const std::string &characterId, int, int, int, int) 
     EngineCharacter *c = character(characterId);
     if (!c)
         return;
+    m_inputActive = characterId;
     c->userActivity();
     c->m_dragging = true;
     if (c->m_utterance == 0)
@@ -292,6 +313,7 @@ void AgentEngine::chooseCommand(const std::string &characterId, const std::strin
     EngineCharacter *c = character(characterId);
     if (!c)
         return;
+    m_inputActive = characterId;
     c->userActivity();
     if (const EngineCommands::Entry *entry = c->m_commands.find(name); entry && entry->enabled)
         post({Event::Kind::Command, characterId, name});
@@ -318,6 +340,21 @@ void AgentEngine::hearingStarted(const std::string &characterId) {
         c->userInterrupt(EngineNumber::StoppedBySpokenInput, "HEARING");
         runNow();
     }
+}
+
+void AgentEngine::summon(const std::string &characterId) {
+    EngineCharacter *c = character(characterId);
+    if (!c)
+        return;
+    m_inputActive = characterId;
+    c->userShow();
+    runNow();
+}
+
+void AgentEngine::hearFile(const std::string &path) {
+    if (!m_hearFile)
+        throw Failure(FailureNumber::General, "Speech input not available.");
+    m_hearFile(path);
 }
 
 void AgentEngine::shutdown() {

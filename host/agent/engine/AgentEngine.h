@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,18 @@ public:
     // Listening animation) / an utterance began (it plays Hearing).
     void listeningStarted(const std::string &characterId);
     void hearingStarted(const std::string &characterId);
+    // The character spoken commands go to: the one last clicked, dragged, spoken to or shown;
+    // when it hides, another visible one takes over. Empty before any was shown.
+    const std::string &inputActiveCharacter() const { return m_inputActive; }
+    // The user said a character's name: a hidden one is shown (the user showed it), a visible
+    // one becomes the input-active character.
+    void summon(const std::string &characterId);
+    // Test mode only: a recorded utterance heard as if spoken while the listening key is held.
+    // The speech input installs the handler; it raises Failure for a file it cannot use or when
+    // there is no recognizer.
+    using HearFile = std::function<void(const std::string &path)>;
+    void setHearFile(HearFile hearFile) { m_hearFile = std::move(hearFile); }
+    void hearFile(const std::string &path);
     // Relayed to the observers: the service is going away / the user changed its options.
     void shutdown();
     void agentPropertyChange();
@@ -137,7 +150,7 @@ private:
     void speechFailed(int utterance, std::int32_t number, const std::string &description) override;
     EngineCharacter *speaker(int utterance) const;
 
-    void post(Event event) { m_events.push_back(std::move(event)); }
+    void post(Event event);
     void post(Event::Kind kind, const std::string &characterId) { post({kind, characterId, {}}); }
     void deliver(const Event &event);
     void flush();
@@ -150,6 +163,8 @@ private:
     void requestOver() { m_requestOver = true; }
     std::uint64_t nextSerial() { return ++m_serial; }
     EngineCharacter *character(const std::string &characterId) const;
+    // Who takes spoken commands once leaving hides or goes.
+    std::string nextInputActive(const std::string &leaving) const;
 
     EngineServices m_services;
     EngineTiming m_timing;
@@ -161,6 +176,8 @@ private:
     std::uint64_t m_serial = 0;
     bool m_requestOver = false;
     std::optional<Millis> m_scheduled;
+    std::string m_inputActive;
+    HearFile m_hearFile;
 };
 
 } // namespace tw

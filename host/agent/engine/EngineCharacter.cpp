@@ -837,6 +837,16 @@ void EngineCharacter::userHide() {
     m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
 }
 
+void EngineCharacter::userShow() {
+    userActivity();
+    if (m_visible)
+        return;
+    Queued q;
+    q.request = makeRequest(Kind::Show, "by voice");
+    q.cause = EngineObserver::Cause::UserShowed;
+    m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
+}
+
 void EngineCharacter::userInterrupt(std::int32_t number, const std::string &state) {
     userActivity();
     const bool keepRunning = m_active && (m_queue.front().request->kind() == Kind::Show ||

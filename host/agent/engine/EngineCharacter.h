@@ -155,6 +155,7 @@ private:
     Step fail(std::int32_t number, std::string description);
     void userActivity();
     void userHide();
+    void userShow();
     // The user began to speak to the character: its queue gives way to the state's animation.
     void userInterrupt(std::int32_t number, const std::string &state);
     EngineRequestPtr enqueue(Queued queued);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace tw {
 
 struct AgentOptions {
@@ -18,6 +20,19 @@ struct AgentOptions {
     int volume = 100;         // 0..100, speech and sound effects
     bool soundEffects = true; // play the sounds of animation frames
     bool idleAnimations = true;
+
+    // Speech input: hold the listening key and say a command.
+    bool speechInput = true;
+    QString listeningKey = QStringLiteral("Scroll_Lock"); // X keysym name, one of listeningKeys()
+    int keyTimeoutSeconds = 2; // 0..10: listening goes on this long after the key is let go
+    bool listeningTips = true;
+
+    // The keys offered as the listening key: X keysym name and the name people know it by.
+    struct Key {
+        QString keysym;
+        QString label;
+    };
+    static const std::vector<Key> &listeningKeys();
 
     bool operator==(const AgentOptions &) const = default;
 

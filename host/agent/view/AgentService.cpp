@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/view/AgentService.h"
 
+#include "host/agent/speech/VoiceInput.h"
 #include "host/agent/view/AcsCharacterLoader.h"
 #include "host/agent/view/AgentView.h"
+#include "host/agent/view/ListeningKey.h"
 #include "host/agent/view/PropertySheet.h"
 #include "host/agent/view/QtEngineDriver.h"
 #include "host/agent/view/ServiceCharacter.h"
 #include "host/agent/view/SoundEffectPlayer.h"
 #include "host/agent/view/SpeechOutputSynthesis.h"
+#include "host/agent/view/VoiceCommands.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -75,7 +78,7 @@ AgentService::AgentService(Parts parts, QObject *parent)
     : AgentControl(parent), m_driver(std::make_unique<QtEngineDriver>()),
       m_random(std::make_unique<SeededRandom>(parts.seed ? *parts.seed : std::random_device{}())),
       m_loader(std::make_unique<AcsCharacterLoader>()), m_speech(std::move(parts.speech)),
-      m_sounds(std::move(parts.sounds)),
+      m_sounds(std::move(parts.sounds)), m_voice(std::move(parts.voice)),
       m_optionsPath(parts.optionsPath.isEmpty() ? AgentOptions::filePath() : parts.optionsPath) {
     if (!m_speech) {
         auto speech = std::make_unique<SpeechOutputSynthesis>();
@@ -101,6 +104,12 @@ AgentService::AgentService(Parts parts, QObject *parent)
     m_relay = std::make_unique<EventRelay>(*this);
     m_engine->addObserver(m_relay.get());
     m_view->setOpenOptions([this] { setPropertySheetVisible(true); });
+    if (!m_voice)
+        m_voice = std::make_unique<VoiceInput>();
+    m_voiceCommands =
+        std::make_unique<VoiceCommands>(*m_engine, *m_voice, std::make_unique<ListeningKey>());
+    m_engine->addObserver(m_voiceCommands.get());
+    m_engine->setHearFile([this](const std::string &path) { m_voiceCommands->hearFile(path); });
 
     m_options = AgentOptions::load(m_optionsPath);
     useOptions();
@@ -112,6 +121,10 @@ AgentService::AgentService(Parts parts, QObject *parent)
 }
 
 AgentService::~AgentService() {
+    m_engine->setHearFile({});
+    m_engine->removeObserver(m_voiceCommands.get());
+    m_voiceCommands.reset();
+    m_voice.reset();
     m_engine->removeObserver(m_relay.get());
     m_engine->removeObserver(m_view.get());
     m_view.reset();
@@ -200,6 +213,7 @@ void AgentService::useOptions() {
         m_soundPlayer->setVolume(m_options.volume);
     }
     m_view->setOptions(m_options);
+    m_voiceCommands->setOptions(m_options);
     for (const auto &[id, character] : m_characters)
         character->setIdleAllowed(m_options.idleAnimations);
 }

@@ -11,6 +11,8 @@
 //                                              └─> BalloonWindow (revealed words)
 //   AgentEngine ──platform events──> queued here ──> AgentControl signals, one at a time
 //   speech: SpeechOutputSynthesis (espeak-ng, Qt Multimedia); frame sounds: SoundEffectPlayer
+//   voice commands: VoiceCommands (listening key, VoiceInput with pocketsphinx, listening tip)
+//                   choose commands through the engine as the pop-up menu does
 //   character files: AcsCharacterLoader (the .acs reader, whose open file the view draws from)
 //
 // The platform's events reach the system's handlers through the event loop, never from inside
@@ -19,6 +21,7 @@
 // sheet) are kept in the service's settings file and apply to every character.
 
 #include "host/agent/engine/AgentEngine.h"
+#include "host/agent/speech/VoiceInput.h"
 #include "host/agent/view/AgentOptions.h"
 #include "src/platform/AgentControl.h"
 
@@ -38,6 +41,7 @@ class QtEngineDriver;
 class ServiceCharacter;
 class SoundEffectPlayer;
 class SpeechOutput;
+class VoiceCommands;
 
 class AgentService : public AgentControl {
     Q_OBJECT
@@ -50,6 +54,7 @@ public:
         EngineTiming timing;
         std::optional<std::uint32_t> seed; // default: from std::random_device
         QString optionsPath;               // default: AgentOptions::filePath()
+        std::unique_ptr<VoiceInput> voice; // default: the microphone and the installed model
     };
 
     explicit AgentService(QObject *parent = nullptr);
@@ -76,6 +81,7 @@ public:
     void applyOptions(const AgentOptions &options);
     // The options window (made on first use).
     PropertySheet *propertySheet();
+    VoiceCommands &voiceCommands() { return *m_voiceCommands; }
 
     // The service goes away: the Shutdown event is raised, once. The session's end and the
     // application's quitting call this too.
@@ -105,6 +111,8 @@ private:
     std::unique_ptr<AgentView> m_view;
     std::map<QString, std::shared_ptr<ServiceCharacter>> m_characters;
     std::unique_ptr<PropertySheet> m_sheet;
+    std::unique_ptr<VoiceInput> m_voice;
+    std::unique_ptr<VoiceCommands> m_voiceCommands;
 
     QString m_optionsPath;
     AgentOptions m_options;

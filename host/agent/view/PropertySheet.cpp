@@ -3,8 +3,12 @@
 
 #include "ui_PropertySheet.h"
 
+#include <QComboBox>
 #include <QFontDialog>
+#include <QSpinBox>
+
 #include <QPushButton>
+#include <algorithm>
 
 namespace tw {
 
@@ -16,9 +20,15 @@ PropertySheet::PropertySheet(QWidget *parent)
                                  static_cast<QAbstractButton *>(m_ui->optSingleFont),
                                  static_cast<QAbstractButton *>(m_ui->chkSpeech),
                                  static_cast<QAbstractButton *>(m_ui->chkSoundEffects),
-                                 static_cast<QAbstractButton *>(m_ui->chkIdle)})
+                                 static_cast<QAbstractButton *>(m_ui->chkIdle),
+                                 static_cast<QAbstractButton *>(m_ui->chkListen),
+                                 static_cast<QAbstractButton *>(m_ui->chkListeningTips)})
         connect(box, &QAbstractButton::toggled, this, &PropertySheet::changed);
     connect(m_ui->sldVolume, &QSlider::valueChanged, this, &PropertySheet::changed);
+    for (const AgentOptions::Key &key : AgentOptions::listeningKeys())
+        m_ui->cboListeningKey->addItem(key.label, key.keysym);
+    connect(m_ui->cboListeningKey, &QComboBox::currentIndexChanged, this, &PropertySheet::changed);
+    connect(m_ui->spnKeyTimeout, &QSpinBox::valueChanged, this, &PropertySheet::changed);
     connect(m_ui->cmdFont, &QPushButton::clicked, this, &PropertySheet::chooseFont);
     connect(m_ui->buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
             &PropertySheet::apply);
@@ -42,6 +52,11 @@ void PropertySheet::setOptions(const AgentOptions &options) {
     m_ui->sldVolume->setValue(options.volume);
     m_ui->chkSoundEffects->setChecked(options.soundEffects);
     m_ui->chkIdle->setChecked(options.idleAnimations);
+    m_ui->chkListen->setChecked(options.speechInput);
+    m_ui->cboListeningKey->setCurrentIndex(
+        std::max(m_ui->cboListeningKey->findData(options.listeningKey), 0));
+    m_ui->spnKeyTimeout->setValue(options.keyTimeoutSeconds);
+    m_ui->chkListeningTips->setChecked(options.listeningTips);
     showFont();
     changed();
 }
@@ -55,6 +70,10 @@ AgentOptions PropertySheet::options() const {
     o.volume = m_ui->sldVolume->value();
     o.soundEffects = m_ui->chkSoundEffects->isChecked();
     o.idleAnimations = m_ui->chkIdle->isChecked();
+    o.speechInput = m_ui->chkListen->isChecked();
+    o.listeningKey = m_ui->cboListeningKey->currentData().toString();
+    o.keyTimeoutSeconds = m_ui->spnKeyTimeout->value();
+    o.listeningTips = m_ui->chkListeningTips->isChecked();
     return o;
 }
 
@@ -64,6 +83,9 @@ void PropertySheet::changed() {
     m_ui->optSingleFont->setEnabled(balloon);
     m_ui->cmdFont->setEnabled(balloon && m_ui->optSingleFont->isChecked());
     m_ui->sldVolume->setEnabled(m_ui->chkSpeech->isChecked() || m_ui->chkSoundEffects->isChecked());
+    const bool listen = m_ui->chkListen->isChecked();
+    m_ui->grpListeningKey->setEnabled(listen);
+    m_ui->chkListeningTips->setEnabled(listen);
     m_ui->buttons->button(QDialogButtonBox::Apply)->setEnabled(!(options() == m_stored));
 }
 

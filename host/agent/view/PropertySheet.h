@@ -2,7 +2,8 @@
 #pragma once
 
 // The character service's own options window, "Advanced Character Options": word balloons and
-// their font, spoken audio and its volume, sound effects and idle animations. OK and Apply hand
+// their font, spoken audio and its volume, sound effects and idle animations; speech input (on
+// or off, the listening key, its time-out, listening tips). OK and Apply hand
 // a changed set of options on through applied(); Cancel forgets the changes.
 
 #include "host/agent/view/AgentOptions.h"

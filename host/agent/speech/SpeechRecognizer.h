@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Voice commands with pocketsphinx: 16 kHz mono 16-bit audio in, recognized commands out.
+// Plain C++, used from one thread at a time (VoiceInput runs it on a worker thread).
+//
+// While listening, audio goes through a live decoder as it comes, for its speech detector: the
+// start of speech is reported at once, and at the end of speech a second decoder decodes the
+// utterance's audio as a whole (steadier than the running decode) against the command grammar and
+// against a free loop of phones. A grammar decode always finds some command, whatever was
+// said; what was said is taken only when the grammar's words explain the sound about as well
+// as the free phones do, over the whole utterance and over each longer word. Otherwise the
+// result is heard but not understood, never a wrong command.
+
+#include "host/agent/speech/Pronunciations.h"
+#include "host/agent/speech/VoiceCommandGrammar.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+class SpeechRecognizer {
+public:
+    static constexpr int SampleRate = 16000;
+
+    struct Result {
+        std::string heard; // the grammar's best words, lowercase; may be empty
+        std::optional<VoiceCommandGrammar::Target> target; // none: not understood
+        // How much better (positive) or worse the grammar explains the speech than free
+        // phones: per frame over all words, and the worst per frame of the longer words.
+        double fit = 0;
+        double worstWordFit = 0;
+    };
+
+    // What one piece of audio brought.
+    struct Progress {
+        bool speechStarted = false;
+        std::vector<Result> results; // utterances that ended
+    };
+
+    // The model folder holds the acoustic model (en-us/) and the dictionary
+    // (cmudict-en-us.dict). TUMBLEWICK_SPEECH_MODEL overrides the installed one.
+    static std::string defaultModelFolder();
+
+    explicit SpeechRecognizer(const std::string &modelFolder = defaultModelFolder());
+    ~SpeechRecognizer();
+    SpeechRecognizer(const SpeechRecognizer &) = delete;
+    SpeechRecognizer &operator=(const SpeechRecognizer &) = delete;
+
+    // False (see error()) when the model cannot be loaded; nothing else works then.
+    bool isReady() const { return m_ps != nullptr; }
+    const std::string &error() const { return m_error; }
+
+    // Replaces what can be said. False (see error()) when the decoder refused the grammar;
+    // the previous grammar stays.
+    bool setGrammar(const VoiceCommandGrammar &grammar);
+    bool hasGrammar() const { return m_hasGrammar; }
+
+    // Listening begins; audio that follows is searched for utterances.
+    void begin();
+    Progress feed(const std::int16_t *samples, std::size_t count);
+    // Listening ends: an utterance still going is decoded as it stands.
+    std::optional<Result> end();
+    bool isListening() const { return m_listening; }
+    bool inSpeech() const { return m_inSpeech; }
+
+    // One whole utterance, decoded and judged (the listening state is not touched).
+    Result recognize(const std::vector<std::int16_t> &utterance);
+
+    std::size_t dictionaryWords() const { return m_added.size(); }
+
+private:
+    struct Decoded;
+    Decoded decode(const char *search, const std::vector<std::int16_t> &audio);
+    void startLiveUtterance();
+
+    std::string m_error;
+    void *m_config = nullptr; // cmd_ln_t
+    void *m_ps = nullptr;     // ps_decoder_t judging whole utterances
+    void *m_live = nullptr;   // ps_decoder_t listening as the audio comes
+    Pronunciations m_pronunciations;
+    std::set<std::string> m_added;
+    VoiceCommandGrammar m_grammar;
+    bool m_hasGrammar = false;
+
+    bool m_listening = false;
+    bool m_inSpeech = false;
+    bool m_uttStarted = false;
+    std::vector<std::int16_t> m_preroll;   // the last moments before speech
+    std::vector<std::int16_t> m_utterance; // since speech began
+};
+
+} // namespace tw

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Speech input for the character service: the listening key's state on the main thread, the
+// microphone (Qt Multimedia, 16 kHz mono 16-bit, converted when the device will not give that)
+// and the recognizer on a worker thread. Results come back to the main thread as signals.
+//
+//   keyPressed ──> listeningStarted, the worker opens the microphone and listens
+//   speech detected ──> hearingStarted; utterance over ──> heard(text, target or none)
+//   keyReleased ──> listening goes on for the key time-out, then listeningEnded
+//
+// Without a model or a microphone nothing fails: the reason is logged once and
+// unavailableReason() says why; the key still starts and ends listening so the character and
+// the listening tip can say that speech input is not available.
+
+#include "host/agent/speech/VoiceCommandGrammar.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+namespace tw {
+
+class VoiceInputWorker;
+
+class VoiceInput : public QObject {
+    Q_OBJECT
+
+public:
+    // Default key time-out after the key is released.
+    static constexpr int DefaultKeyTimeoutMs = 2000;
+
+    explicit VoiceInput(QObject *parent = nullptr);
+    // modelFolder as SpeechRecognizer takes it; microphone false: never open one (tests).
+    VoiceInput(const std::string &modelFolder, bool microphone, QObject *parent = nullptr);
+    ~VoiceInput() override;
+
+    // What can be said from now on.
+    void setGrammar(VoiceCommandGrammar grammar);
+    void setKeyTimeoutMs(int ms);
+
+    void keyPressed();
+    void keyReleased();
+    bool isListening() const { return m_listening; }
+    bool isKeyDown() const { return m_keyDown; }
+
+    // Empty while speech input works (or is still starting); otherwise why it does not. For a
+    // recording heard in test mode only the recognizer counts.
+    QString unavailableReason() const;
+    // The recognizer has loaded its model.
+    bool isRecognizerReady() const { return m_recognizerReady; }
+
+    // Test mode: the recording (any WAV that libsndfile reads; converted to 16 kHz mono) is heard
+    // as if spoken while the listening key is held, then the key is let go. Returns an error
+    // text, or empty when it went to the recognizer.
+    QString hearFile(const QString &path);
+
+signals:
+    void listeningStarted();
+    void hearingStarted();
+    // understood false: something was heard that is no command (characterId, command empty);
+    // command empty with a characterId: the character's name was said.
+    void heard(const QString &text, bool understood, const QString &characterId,
+               const QString &command);
+    void listeningEnded();
+    // The recognizer finished loading, or failed to.
+    void availabilityChanged();
+
+private:
+    void recognizerLoaded(bool ok, const QString &error);
+    void microphoneFailed(const QString &error);
+    void startListening(bool microphone);
+    void timeoutExpired();
+
+    QThread m_thread;
+    VoiceInputWorker *m_worker = nullptr; // lives on m_thread
+    QTimer m_release;
+    bool m_useMicrophone = true;
+    bool m_keyDown = false;
+    bool m_sessionMicrophone = true; // this time listening is for the microphone
+    bool m_listening = false;
+    bool m_recognizerReady = false;
+    QString m_recognizerError;
+    QString m_microphoneError;
+};
+
+} // namespace tw

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recognizer on speech synthesized by flite (recognized far more reliably than espeak-ng's):
+// commands come back as their command, other speech as nothing.
+#include "host/agent/speech/SpeechRecognizer.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+
+extern char **environ;
+
+using namespace tw;
+using Target = VoiceCommandGrammar::Target;
+
+namespace {
+
+bool run(std::vector<std::string> args) {
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool onPath(const std::string &program) {
+    return run({"sh", "-c", "command -v \"$0\" >/dev/null", program});
+}
+
+std::vector<std::int16_t> readWave(const std::string &path) {
+    SF_INFO info{};
+    SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return {};
+    std::vector<std::int16_t> samples(std::size_t(info.frames));
+    samples.resize(std::size_t(sf_read_short(f, samples.data(), sf_count_t(samples.size()))));
+    sf_close(f);
+    return samples;
+}
+
+class Recognizer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!onPath("flite") || !onPath("sox"))
+            return;
+        recognizer = new SpeechRecognizer();
+        if (!recognizer->isReady())
+            return;
+        dir = std::filesystem::temp_directory_path() / "tw_recognizer_test";
+        std::filesystem::create_directories(dir);
+    }
+    static void TearDownTestSuite() {
+        delete recognizer;
+        recognizer = nullptr;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+    void SetUp() override {
+        if (!recognizer || !recognizer->isReady())
+            GTEST_SKIP() << "needs flite, sox and the pocketsphinx en-us model";
+        VoiceCommandGrammar g;
+        g.addCommand("AgentA", "TellJoke", VoiceGrammar::parse("(Tell [a] Joke|Joke)"));
+        g.addCommand("AgentA", "TimeNow", VoiceGrammar::parse("What time is it"));
+        g.addCommand("AgentB", "ReadNotes", VoiceGrammar::parse("Read [my] Notes"));
+        g.addCharacterName("AgentB", "Tumble");
+        ASSERT_TRUE(recognizer->setGrammar(g)) << recognizer->error();
+    }
+
+    // 16 kHz mono 16-bit speech of text in flite's voice.
+    static std::vector<std::int16_t> say(const std::string &text, const std::string &voice) {
+        const std::string name =
+            (dir / (voice + "_" + std::to_string(std::hash<std::string>{}(text)))).string();
+        if (!run({"flite", "-voice", voice, "-t", text, "-o", name + ".raw.wav"}) ||
+            !run({"sox", name + ".raw.wav", "-r", "16000", "-c", "1", "-b", "16", name + ".wav"}))
+            return {};
+        return readWave(name + ".wav");
+    }
+
+    // Listening as the key does: silence, the speech, silence, in 100 ms pieces.
+    static std::vector<SpeechRecognizer::Result> listen(const std::vector<std::int16_t> &speech,
+                                                        bool &speechStarted) {
+        std::vector<std::int16_t> audio(SpeechRecognizer::SampleRate / 2, 0);
+        audio.insert(audio.end(), speech.begin(), speech.end());
+        audio.resize(audio.size() + SpeechRecognizer::SampleRate, 0);
+        std::vector<SpeechRecognizer::Result> results;
+        recognizer->begin();
+        for (std::size_t at = 0; at < audio.size(); at += 1600) {
+            auto progress =
+                recognizer->feed(audio.data() + at, std::min<std::size_t>(1600, audio.size() - at));
+            speechStarted = speechStarted || progress.speechStarted;
+            for (auto &r : progress.results)
+                results.push_back(std::move(r));
+        }
+        if (auto last = recognizer->end())
+            results.push_back(std::move(*last));
+        return results;
+    }
+
+    static inline SpeechRecognizer *recognizer = nullptr;
+    static inline std::filesystem::path dir;
+};
+
+TEST_F(Recognizer, SpokenCommandsAndNamesBecomeTheirTargets) {
+    const std::map<std::pair<std::string, std::string>, Target> cases = {
+        {{"tell a joke", "kal"}, {"AgentA", "TellJoke"}},
+        {{"tell a joke", "slt"}, {"AgentA", "TellJoke"}},
+        {{"joke", "kal"}, {"AgentA", "TellJoke"}},
+        {{"what time is it", "kal"}, {"AgentA", "TimeNow"}},
+        {{"read my notes", "rms"}, {"AgentB", "ReadNotes"}},
+        {{"tumble", "kal"}, {"AgentB", ""}},
+    };
+    for (const auto &[spoken, target] : cases) {
+        const auto speech = say(spoken.first, spoken.second);
+        ASSERT_FALSE(speech.empty()) << spoken.first;
+        bool started = false;
+        const auto results = listen(speech, started);
+        EXPECT_TRUE(started) << spoken.first;
+        ASSERT_EQ(results.size(), 1u) << spoken.first;
+        EXPECT_EQ(results[0].target, target)
+            << spoken.first << " (" << spoken.second << ") heard as \"" << results[0].heard
+            << "\", fit " << results[0].fit << " / " << results[0].worstWordFit;
+    }
+}
+
+TEST_F(Recognizer, OtherSpeechIsHeardButNeverTakenForACommand) {
+    for (const char *spoken : {"the weather is nice today in paris", "open the address book",
+                               "hello there", "read my mail"}) {
+        const auto speech = say(spoken, "kal");
+        ASSERT_FALSE(speech.empty()) << spoken;
+        bool started = false;
+        const auto results = listen(speech, started);
+        EXPECT_TRUE(started) << spoken;
+        for (const auto &r : results)
+            EXPECT_EQ(r.target, std::nullopt) << spoken << " taken as \"" << r.heard << "\", fit "
+                                              << r.fit << " / " << r.worstWordFit;
+    }
+}
+
+TEST_F(Recognizer, SilenceGivesNothingAndAnUtteranceCutShortByTheEndIsStillJudged) {
+    bool started = false;
+    EXPECT_TRUE(
+        listen(std::vector<std::int16_t>(SpeechRecognizer::SampleRate, 0), started).empty());
+    EXPECT_FALSE(started);
+
+    const auto speech = say("what time is it", "kal");
+    recognizer->begin();
+    std::vector<std::int16_t> audio(SpeechRecognizer::SampleRate / 4, 0);
+    audio.insert(audio.end(), speech.begin(), speech.end());
+    const auto progress = recognizer->feed(audio.data(), audio.size());
+    EXPECT_TRUE(progress.results.empty());
+    const auto result = recognizer->end();
+    ASSERT_TRUE(result.has_value()) << "the key's time-out ends the utterance";
+    EXPECT_FALSE(recognizer->isListening());
+}
+
+TEST(RecognizerWithoutModel, IsNotReadyAndSaysWhy) {
+    SpeechRecognizer r("/nonexistent/model");
+    EXPECT_FALSE(r.isReady());
+    EXPECT_NE(r.error().find("/nonexistent/model"), std::string::npos) << r.error();
+    VoiceCommandGrammar g;
+    g.addCommand("AgentA", "Joke", VoiceGrammar::parse("Joke"));
+    EXPECT_FALSE(r.setGrammar(g));
+    r.begin();
+    const std::int16_t samples[4] = {};
+    EXPECT_TRUE(r.feed(samples, 4).results.empty());
+    EXPECT_EQ(r.end(), std::nullopt);
+}
+
+} // namespace
