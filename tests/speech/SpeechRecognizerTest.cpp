@@ -7,6 +7,7 @@
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -54,8 +55,12 @@ protected:
         recognizer = new SpeechRecognizer();
         if (!recognizer->isReady())
             return;
-        dir = std::filesystem::temp_directory_path() / "tw_recognizer_test";
-        std::filesystem::create_directories(dir);
+        // One folder per process: ctest runs the cases of this suite side by side.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tw_recognizer_test_XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        dir = pattern;
     }
     static void TearDownTestSuite() {
         delete recognizer;
@@ -64,7 +69,7 @@ protected:
             std::filesystem::remove_all(dir);
     }
     void SetUp() override {
-        if (!recognizer || !recognizer->isReady())
+        if (!recognizer || !recognizer->isReady() || dir.empty())
             GTEST_SKIP() << "needs flite, sox and the pocketsphinx en-us model";
         VoiceCommandGrammar g;
         g.addCommand("AgentA", "TellJoke", VoiceGrammar::parse("(Tell [a] Joke|Joke)"));
