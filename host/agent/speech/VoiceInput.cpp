@@ -69,10 +69,14 @@ public:
 
     void load() {
         m_recognizer = std::make_unique<SpeechRecognizer>(m_modelFolder);
+        // Commands registered before the model was there are what can be said now.
+        if (m_grammar)
+            setGrammar(m_grammar);
         emit loaded(m_recognizer->isReady(), QString::fromStdString(m_recognizer->error()));
     }
 
     void setGrammar(const std::shared_ptr<const VoiceCommandGrammar> &grammar) {
+        m_grammar = grammar;
         if (m_recognizer && m_recognizer->isReady() && !m_recognizer->setGrammar(*grammar))
             qWarning("Voice commands: %s", m_recognizer->error().c_str());
     }
@@ -179,6 +183,7 @@ private:
 
     std::string m_modelFolder;
     std::unique_ptr<SpeechRecognizer> m_recognizer;
+    std::shared_ptr<const VoiceCommandGrammar> m_grammar; // the latest, kept for a later load
     std::unique_ptr<QAudioSource> m_source;
     QIODevice *m_device = nullptr;
     QAudioFormat m_format;
@@ -186,9 +191,10 @@ private:
 };
 
 VoiceInput::VoiceInput(QObject *parent)
-    : VoiceInput(SpeechRecognizer::defaultModelFolder(), true, parent) {}
+    : VoiceInput(SpeechRecognizer::defaultModelFolder(), true, StartUpDelayMs, parent) {}
 
-VoiceInput::VoiceInput(const std::string &modelFolder, bool microphone, QObject *parent)
+VoiceInput::VoiceInput(const std::string &modelFolder, bool microphone, int warmUpDelayMs,
+                       QObject *parent)
     : QObject(parent), m_useMicrophone(microphone) {
     m_thread.setObjectName(QStringLiteral("VoiceInput"));
     m_worker = new VoiceInputWorker(modelFolder);
@@ -204,9 +210,20 @@ VoiceInput::VoiceInput(const std::string &modelFolder, bool microphone, QObject 
     m_release.setSingleShot(true);
     m_release.setInterval(DefaultKeyTimeoutMs);
     connect(&m_release, &QTimer::timeout, this, &VoiceInput::timeoutExpired);
+    m_thread.start();
+    if (warmUpDelayMs > 0)
+        QTimer::singleShot(warmUpDelayMs, this, &VoiceInput::warmUp);
+    else
+        warmUp();
+}
+
+void VoiceInput::warmUp() {
+    if (m_warmedUp)
+        return;
+    m_warmedUp = true;
+    // Asking for the devices connects to the sound server: not on the way to the first paint.
     if (m_useMicrophone && QMediaDevices::audioInputs().isEmpty())
         microphoneFailed(QStringLiteral("there is no microphone"));
-    m_thread.start();
     QMetaObject::invokeMethod(m_worker, &VoiceInputWorker::load, Qt::QueuedConnection);
 }
 
@@ -263,6 +280,7 @@ void VoiceInput::startListening(bool microphone) {
 void VoiceInput::keyPressed() {
     if (m_keyDown)
         return;
+    warmUp();
     m_keyDown = true;
     m_sessionMicrophone = true;
     startListening(m_useMicrophone && m_microphoneError.isEmpty());
@@ -284,6 +302,7 @@ void VoiceInput::timeoutExpired() {
 }
 
 QString VoiceInput::hearFile(const QString &path) {
+    warmUp();
     if (!m_recognizerReady)
         return QStringLiteral("Speech input not available.");
     SF_INFO info{};

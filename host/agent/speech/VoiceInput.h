@@ -34,9 +34,15 @@ public:
     // Default key time-out after the key is released.
     static constexpr int DefaultKeyTimeoutMs = 2000;
 
+    // Loading the model takes a core for a few hundred milliseconds: the program's own input
+    // waits this long after start-up, so the characters appear first.
+    static constexpr int StartUpDelayMs = 1500;
+
     explicit VoiceInput(QObject *parent = nullptr);
     // modelFolder as SpeechRecognizer takes it; microphone false: never open one (tests).
-    VoiceInput(const std::string &modelFolder, bool microphone, QObject *parent = nullptr);
+    // The model loads (and the microphone is looked for) after warmUpDelayMs.
+    VoiceInput(const std::string &modelFolder, bool microphone, int warmUpDelayMs = 0,
+               QObject *parent = nullptr);
     ~VoiceInput() override;
 
     // What can be said from now on.
@@ -75,6 +81,7 @@ private:
     void microphoneFailed(const QString &error);
     void startListening(bool microphone);
     void timeoutExpired();
+    void warmUp();
 
     QThread m_thread;
     VoiceInputWorker *m_worker = nullptr; // lives on m_thread
@@ -84,6 +91,7 @@ private:
     bool m_sessionMicrophone = true; // this time listening is for the microphone
     bool m_listening = false;
     bool m_recognizerReady = false;
+    bool m_warmedUp = false;
     QString m_recognizerError;
     QString m_microphoneError;
 };
