@@ -29,8 +29,8 @@ constexpr qint64 LateMs = 4000;
 
 bool broken(const QAudioSink &sink) {
     const QAudio::Error error = sink.error();
-    return error == QAudio::OpenError || error == QAudio::IOError ||
-           error == QAudio::FatalError || sink.state() == QAudio::StoppedState;
+    return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError ||
+           sink.state() == QAudio::StoppedState;
 }
 } // namespace
 
@@ -46,9 +46,9 @@ struct SpeechOutput::Utterance {
     bool synthesized = false;       // the last chunk arrived
     qint64 producedFrames = 0;
     qint64 durationMs = 0;
-    qint64 position = 0;   // milliseconds heard so far
-    qint64 silentBase = 0; // clock reading at position zero, when silent
-    qint64 beginClock = 0; // clock reading when playing began
+    qint64 position = 0;                       // milliseconds heard so far
+    qint64 silentBase = 0;                     // clock reading at position zero, when silent
+    qint64 beginClock = 0;                     // clock reading when playing began
     std::unique_ptr<SpeechAudioDevice> device; // sound not yet handed to the sink
     std::unique_ptr<QAudioSink> sink;          // its own sink, pulling from device
     bool onChannel = false;                    // pushing device into the warm channel
@@ -379,8 +379,7 @@ qint64 SpeechOutput::position(Utterance &u) {
             dropAudio(u);
         } else {
             pump(u);
-            u.position =
-                std::max(u.position, (sink.processedUSecs() - u.channelBaseUSecs) / 1000);
+            u.position = std::max(u.position, (sink.processedUSecs() - u.channelBaseUSecs) / 1000);
             // All of it made, handed over and played out: heard to the end.
             if (u.synthesized && u.device->bytesAvailable() == 0 &&
                 sink.state() == QAudio::IdleState)
