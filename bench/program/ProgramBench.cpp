@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +42,11 @@ const QString Service = QStringLiteral("org.farrowby.Tumblewick");
 
 struct Series {
     std::vector<double> values;
+    double median() const {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
     QString text(const char *unit) const {
         if (values.empty())
             return QStringLiteral("n/a");
@@ -89,37 +95,29 @@ long statusKb(pid_t pid, const char *field) {
     return -1;
 }
 
-// User plus system CPU time of the process, in seconds.
-double cpuSeconds(pid_t pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    // Fields after the command name (which may hold blanks) start after the last ')'.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    const double ticks =
-        static_cast<double>(fields.value(11).toLongLong() + fields.value(12).toLongLong());
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// CPU seconds of each thread of the process, by "name (id)".
+// Time each thread of the process spent on a CPU, in seconds, by "name (id)". The scheduler
+// counts nanoseconds: clock ticks are too coarse for a process that mostly sleeps.
 std::map<QString, double> threadCpuSeconds(pid_t pid) {
     std::map<QString, double> out;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(tasks.filePath(tid) + QStringLiteral("/stat"));
-        if (!file.open(QIODevice::ReadOnly))
+        QFile comm(tasks.filePath(tid) + QStringLiteral("/comm"));
+        QFile sched(tasks.filePath(tid) + QStringLiteral("/schedstat"));
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray stat = file.readAll();
-        const qsizetype open = stat.indexOf('(');
-        const qsizetype close = stat.lastIndexOf(')');
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        const double ticks =
-            static_cast<double>(fields.value(11).toLongLong() + fields.value(12).toLongLong());
-        out[QString::fromUtf8(stat.mid(open + 1, close - open - 1)) + QStringLiteral(" (") + tid +
-            u')'] = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+        const double ns = sched.readAll().split(' ').value(0).toDouble();
+        out[QString::fromUtf8(comm.readAll().trimmed()) + QStringLiteral(" (") + tid + u')'] =
+            ns / 1e9;
     }
     return out;
+}
+
+// CPU time of the whole process so far, in seconds (threads that ended are not counted).
+double cpuSeconds(pid_t pid) {
+    double total = 0;
+    for (const auto &[name, seconds] : threadCpuSeconds(pid))
+        total += seconds;
+    return total;
 }
 
 // The threads that used the most CPU between two readings, as "name 1.2 %, ...".
@@ -139,18 +137,46 @@ QString busiestThreads(const std::map<QString, double> &before,
     return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
 }
 
-void returningUser(DesktopSession &session) {
+// idling false: the user's "Disable Idle Animation" is checked, so the characters stand still.
+void returningUser(DesktopSession &session, bool idling = true) {
     const QString chars = installedDataFolder() + QStringLiteral("/Chars/");
-    session.writeSettings({{QStringLiteral("NewUser"), QStringLiteral("0")},
-                           {QStringLiteral("BoxUsrName"), QStringLiteral("Ann")},
-                           {QStringLiteral("Pth1Agent"), chars + QStringLiteral("Wick.acs")},
-                           {QStringLiteral("Pth2Agent"), chars + QStringLiteral("Tumble.acs")}});
+    session.writeSettings(
+        {{QStringLiteral("NewUser"), QStringLiteral("0")},
+         {QStringLiteral("BoxUsrName"), QStringLiteral("Ann")},
+         {QStringLiteral("Pth1Agent"), chars + QStringLiteral("Wick.acs")},
+         {QStringLiteral("Pth2Agent"), chars + QStringLiteral("Tumble.acs")},
+         {QStringLiteral("ChkBalloon"), idling ? QStringLiteral("0") : QStringLiteral("1")}});
 }
 
 bool atRest(AgentClient &agent, const QString &id) {
     const QVariantMap s = agent.state(id);
     return s.value(QStringLiteral("visible")).toBool() &&
            s.value(QStringLiteral("queue")).toStringList().isEmpty();
+}
+
+// Starts the program, shows both characters and waits until neither has anything to do.
+void startAndSettle(ProgramUnderTest &program, AgentClient &agent) {
+    program.waitForService();
+    waitUntil([&] { return atRest(agent, QStringLiteral("AgentA")); }, 30000);
+    agent.show(QStringLiteral("AgentB"));
+    waitUntil(
+        [&] {
+            return atRest(agent, QStringLiteral("AgentA")) &&
+                   atRest(agent, QStringLiteral("AgentB"));
+        },
+        30000);
+    pause(1000);
+}
+
+// Percent of a core the process used over the rest period, and its busiest threads.
+std::pair<double, QString> restingCpu(pid_t pid) {
+    const std::map<QString, double> threads0 = threadCpuSeconds(pid);
+    const double cpu0 = cpuSeconds(pid);
+    const qint64 start = monotonicNs();
+    pause(RestSeconds * 1000);
+    const double wall = static_cast<double>(monotonicNs() - start) / 1e9;
+    return {(cpuSeconds(pid) - cpu0) / wall * 100,
+            busiestThreads(threads0, threadCpuSeconds(pid), wall)};
 }
 
 std::unique_ptr<ChildProcess> startBareWindow(DesktopSession &session, const QRect &rect) {
@@ -208,22 +234,27 @@ int run(const QString &display) {
             barePaint.values.push_back(*painted);
     }
 
-    // Memory, resting CPU and speech on one more start, with sound when it can be had.
+    // Both characters shown with nothing to do and idle animations off: what the program
+    // costs while it only waits.
+    double stillCpu = 0;
+    QString stillBusiest;
+    {
+        DesktopSession session(display, {});
+        returningUser(session, false);
+        waitForBlank(StartArea);
+        ProgramUnderTest program(session);
+        AgentClient agent(session.bus(), Service);
+        startAndSettle(program, agent);
+        std::tie(stillCpu, stillBusiest) = restingCpu(program.pid());
+    }
+
+    // Memory, CPU while idling and speech on one more start, with sound when it can be had.
     DesktopSession session(display, {});
     returningUser(session);
     waitForBlank(StartArea);
     ProgramUnderTest program(session);
-    program.waitForService();
     AgentClient agent(session.bus(), Service);
-    waitUntil([&] { return atRest(agent, QStringLiteral("AgentA")); }, 30000);
-    agent.show(QStringLiteral("AgentB"));
-    waitUntil(
-        [&] {
-            return atRest(agent, QStringLiteral("AgentA")) &&
-                   atRest(agent, QStringLiteral("AgentB"));
-        },
-        30000);
-    pause(1000);
+    startAndSettle(program, agent);
     const long peakKb = statusKb(program.pid(), "VmHWM");
     const long rssKb = statusKb(program.pid(), "VmRSS");
 
@@ -234,14 +265,10 @@ int run(const QString &display) {
     pause(1000);
     const long barePeakKb = statusKb(bare->pid(), "VmHWM");
     const qsizetype linesBefore = agent.transcript().size();
-    const double programCpu0 = cpuSeconds(program.pid());
-    const std::map<QString, double> threads0 = threadCpuSeconds(program.pid());
     const double bareCpu0 = cpuSeconds(bare->pid());
     const qint64 restStart = monotonicNs();
-    pause(RestSeconds * 1000);
+    const auto [programCpu, busiest] = restingCpu(program.pid());
     const double restWall = static_cast<double>(monotonicNs() - restStart) / 1e9;
-    const double programCpu = (cpuSeconds(program.pid()) - programCpu0) / restWall * 100;
-    const QString busiest = busiestThreads(threads0, threadCpuSeconds(program.pid()), restWall);
     const double bareCpu = (cpuSeconds(bare->pid()) - bareCpu0) / restWall * 100;
     const qsizetype restLines = agent.transcript().size() - linesBefore;
     bare.reset();
@@ -285,19 +312,26 @@ int run(const QString &display) {
                 qPrintable(programPaint.text("ms")));
     std::printf("                                bare Qt window  %s\n",
                 qPrintable(barePaint.text("ms")));
+    if (!programPaint.values.empty() && !barePaint.values.empty())
+        std::printf("                                ratio           %.2f\n",
+                    programPaint.median() / barePaint.median());
     std::printf("  start -> service on the bus   tumblewick      %s\n",
                 qPrintable(programService.text("ms")));
     std::printf("  peak RSS, both characters     tumblewick      %.1f MB (resident now %.1f MB)\n",
                 peakKb / 1024.0, rssKb / 1024.0);
     std::printf("                                bare Qt window  %.1f MB\n", barePeakKb / 1024.0);
-    std::printf("  CPU at rest over %d s          tumblewick      %.2f %% of a core "
-                "(both characters shown)\n",
+    std::printf("  CPU at rest over %d s          tumblewick      %.3f %% of a core "
+                "(both characters shown, standing still)\n",
+                RestSeconds, stillCpu);
+    std::printf("                                busiest threads %s\n", qPrintable(stillBusiest));
+    std::printf("  CPU while idling over %d s     tumblewick      %.3f %% of a core "
+                "(both characters playing their idle animations)\n",
                 RestSeconds, programCpu);
     std::printf("                                busiest threads %s\n", qPrintable(busiest));
-    std::printf("                                bare Qt window  %.2f %% of a core\n", bareCpu);
+    std::printf("                                bare Qt window  %.3f %% of a core\n", bareCpu);
     std::printf("  Speak -> first audio          tumblewick      %s\n", qPrintable(sound));
-    std::printf("  main agent %dx%d; transcript lines while resting (idling): %lld\n",
-                agentRect.width(), agentRect.height(), static_cast<long long>(restLines));
+    std::printf("  main agent %dx%d; transcript lines while idling: %lld\n", agentRect.width(),
+                agentRect.height(), static_cast<long long>(restLines));
     return 0;
 }
 

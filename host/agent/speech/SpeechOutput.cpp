@@ -66,7 +66,8 @@ struct SpeechOutput::Channel {
     int owner = 0;           // the utterance playing through it, 0 when free
 };
 
-SpeechOutput::SpeechOutput(QObject *parent) : QObject(parent), m_worker(new SpeechWorker) {
+SpeechOutput::SpeechOutput(QObject *parent, int warmUpDelayMs)
+    : QObject(parent), m_worker(new SpeechWorker) {
     qRegisterMetaType<tw::SpeechChunk>();
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
@@ -78,6 +79,20 @@ SpeechOutput::SpeechOutput(QObject *parent) : QObject(parent), m_worker(new Spee
     connect(m_worker, &SpeechWorker::failed, this, &SpeechOutput::onFailed);
     m_thread.start();
 
+    if (warmUpDelayMs > 0)
+        QTimer::singleShot(warmUpDelayMs, this, &SpeechOutput::warmUp);
+    else
+        warmUp();
+
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    m_ticker.setInterval(PollMs);
+    connect(&m_ticker, &QTimer::timeout, this, &SpeechOutput::poll);
+}
+
+void SpeechOutput::warmUp() {
+    if (m_warmedUp)
+        return;
+    m_warmedUp = true;
     prepare(SpeechVoice{});
     // The engine's sample rate, for the warm channel, comes back once it has started; an
     // empty utterance gives it without a separate way into the engine.
@@ -94,10 +109,6 @@ SpeechOutput::SpeechOutput(QObject *parent) : QObject(parent), m_worker(new Spee
                 this, [this, rate] { onEngineRate(rate); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-
-    m_ticker.setTimerType(Qt::PreciseTimer);
-    m_ticker.setInterval(PollMs);
-    connect(&m_ticker, &QTimer::timeout, this, &SpeechOutput::poll);
 }
 
 SpeechOutput::~SpeechOutput() {
@@ -109,6 +120,7 @@ SpeechOutput::~SpeechOutput() {
 }
 
 int SpeechOutput::speak(const SpeechRequest &request) {
+    warmUp();
     const int id = ++m_nextId;
     auto u = std::make_unique<Utterance>();
     u->id = id;

@@ -43,7 +43,12 @@ class SpeechOutput : public QObject {
 public:
     using Clock = std::function<qint64()>; // milliseconds, never going back
 
-    explicit SpeechOutput(QObject *parent = nullptr);
+    // Starting the speech engine and opening the sound channel take a core and a trip to the
+    // sound server: the program does that this long after start-up, so the characters appear
+    // first. A Speak before then starts them at once.
+    static constexpr int StartUpDelayMs = 1500;
+
+    explicit SpeechOutput(QObject *parent = nullptr, int warmUpDelayMs = 0);
     ~SpeechOutput() override;
 
     // Queues synthesis and plays as soon as the first sound is ready. Gives the utterance's id
@@ -97,6 +102,7 @@ private:
 
     void onChunk(int id, const tw::SpeechChunk &chunk);
     void onFailed(int id, int number, const QString &description);
+    void warmUp();
     void onEngineRate(int sampleRate);
     void prepareAudio(Utterance &u);
     bool takeChannel(Utterance &u, const QAudioDevice &device);
@@ -119,6 +125,7 @@ private:
     QTimer m_ticker;
     Clock m_clock;
     int m_nextId = 0;
+    bool m_warmedUp = false;
     int m_volume = 100;
     bool m_audioEnabled = true;
 };

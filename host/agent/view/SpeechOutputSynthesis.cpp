@@ -9,7 +9,8 @@
 
 namespace tw {
 
-SpeechOutputSynthesis::SpeechOutputSynthesis(QObject *parent) : QObject(parent) {
+SpeechOutputSynthesis::SpeechOutputSynthesis(QObject *parent)
+    : QObject(parent), m_output(nullptr, SpeechOutput::StartUpDelayMs) {
     // Queued even though both live on the main thread: the engine must not hear of an utterance
     // while it is still inside the call that started or stopped it.
     connect(&m_output, &SpeechOutput::word, this, &SpeechOutputSynthesis::onWord,
