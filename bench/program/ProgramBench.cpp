@@ -18,6 +18,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -137,8 +138,25 @@ QString busiestThreads(const std::map<QString, double> &before,
     return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
 }
 
-// idling false: the user's "Disable Idle Animation" is checked, so the characters stand still.
+// Copies a folder's files and subfolders into another (existing files are kept).
+void copyTree(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo &entry :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + u'/' + entry.fileName();
+        if (entry.isDir())
+            copyTree(entry.filePath(), target);
+        else if (!QFileInfo::exists(target))
+            QFile::copy(entry.filePath(), target);
+    }
+}
+
+// A user who has run the program before: its folder already holds the tables and characters
+// (the first start's copying is not part of the measurement). idling false: the user's
+// "Disable Idle Animation" is checked, so the characters stand still.
 void returningUser(DesktopSession &session, bool idling = true) {
+    copyTree(installedDataFolder(), session.programFolder());
     const QString chars = installedDataFolder() + QStringLiteral("/Chars/");
     session.writeSettings(
         {{QStringLiteral("NewUser"), QStringLiteral("0")},
