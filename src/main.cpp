@@ -22,8 +22,12 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDebug>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -64,6 +68,22 @@ int sendCommand(int argc, char **argv, const QString &name) {
     return 1;
 }
 
+// The splash's first text needs the font database and the glyph machinery, which take tens of
+// milliseconds to set up. A second thread sets them up while the main one opens the settings,
+// tables and services; the main thread then finds them ready (Qt guards them for both).
+static std::jthread warmUpFonts() {
+    return std::jthread([] {
+        QFontDatabase::families();
+        QImage image(64, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QFont font = painter.font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(image.rect(), QStringLiteral("Tumblewick"));
+    });
+}
+
 int main(int argc, char **argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -83,6 +103,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Tumblewick"));
     QApplication::setOrganizationName(QStringLiteral("Farrowby"));
     QApplication::setQuitOnLastWindowClosed(false);
+    const std::jthread fonts = warmUpFonts();
 
     tw::LinuxDesktop desktop;
     tw::RegistryStore registry;
