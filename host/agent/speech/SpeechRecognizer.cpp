@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/speech/SpeechRecognizer.h"
 
+#include <fsg_model.h>
+#include <jsgf.h>
 #include <pocketsphinx.h>
 
 #include <algorithm>
@@ -10,6 +12,25 @@
 namespace tw {
 
 namespace {
+
+// Sets a JSGF grammar as the named search. The library's own string call keeps the parsed
+// grammar for ever, so each change of commands would leak it; here it is freed once the search
+// holds its finite-state form.
+int setJsgf(ps_decoder_t *ps, const char *name, const std::string &text) {
+    jsgf_t *jsgf = jsgf_parse_string(text.c_str(), nullptr);
+    if (!jsgf)
+        return -1;
+    int result = -1;
+    if (jsgf_rule_t *rule = jsgf_get_public_rule(jsgf)) {
+        const auto lw = static_cast<float>(cmd_ln_float_r(ps_get_config(ps), "-lw"));
+        if (fsg_model_t *fsg = jsgf_build_fsg(jsgf, rule, ps_get_logmath(ps), lw)) {
+            result = ps_set_fsg(ps, name, fsg);
+            fsg_model_free(fsg); // the search keeps its own reference
+        }
+    }
+    jsgf_grammar_free(jsgf);
+    return result;
+}
 
 constexpr const char *Commands = "commands";
 constexpr const char *Phones = "phones";
@@ -101,7 +122,7 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
         *slot = ps;
         for (const char *phone : PhoneSet)
             ps_add_word(ps, phoneWord(phone).c_str(), phone, FALSE);
-        if (ps_set_jsgf_string(ps, Phones, loop.c_str()) < 0 || ps_set_search(ps, Phones) < 0) {
+        if (setJsgf(ps, Phones, loop) < 0 || ps_set_search(ps, Phones) < 0) {
             m_error = "the speech recognizer cannot compare with free speech";
             break;
         }
@@ -149,7 +170,7 @@ bool SpeechRecognizer::setGrammar(const VoiceCommandGrammar &grammar) {
                          [this](const std::string &w) { return m_added.contains(w); });
         if (!ok)
             m_error = "a word of the voice commands cannot be added to the dictionary";
-        else if (ps_set_jsgf_string(ps, Commands, grammar.jsgf().c_str()) < 0) {
+        else if (setJsgf(ps, Commands, grammar.jsgf()) < 0) {
             m_error = "the speech recognizer refused the voice commands' grammar";
             ok = false;
         }
