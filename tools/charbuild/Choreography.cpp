@@ -1067,6 +1067,13 @@ void Choreographer::idles() {
     auto withBlink = [this](Sequence &s, int percent) {
         s.sometimes(percent, [this](Sequence &q) { blink(q); });
     };
+    // A request that arrives while the character idles should not wait for the whole idle
+    // animation: every frame before the way back to the rest pose leads straight to it.
+    auto interruptible = [](Sequence &s, const std::function<void()> &wayBack) {
+        const int back = s.size();
+        wayBack();
+        s.exitTo(0, back, back);
+    };
     {
         Sequence s(m_rest);
         s.hold(2, Held);
@@ -1080,8 +1087,8 @@ void Choreographer::idles() {
         s.to(left, 3, Move).hold(3, Held);
         s.to(right, 4, Move).hold(3, Held);
         withBlink(s, 50);
-        s.to(m_rest, 3, Move).hold(1, Held);
-        add(QStringLiteral("Idle1_1"), s);
+        interruptible(s, [&] { s.to(m_rest, 3, Move).hold(1, Held); });
+        add(QStringLiteral("Idle1_1"), s, 1);
     }
     {
         Sequence s(m_rest);
@@ -1096,8 +1103,8 @@ void Choreographer::idles() {
             p.mouth = Mouth::Grin;
         });
         withBlink(s, 40);
-        s.to(m_rest, 3, Move).hold(1, Held);
-        add(QStringLiteral("Idle1_2"), s);
+        interruptible(s, [&] { s.to(m_rest, 3, Move).hold(1, Held); });
+        add(QStringLiteral("Idle1_2"), s, 1);
     }
     {
         Sequence s(m_rest);
@@ -1107,8 +1114,8 @@ void Choreographer::idles() {
             p.eyes = u > 0.2f && u < 0.8f ? Eyes::Happy : Eyes::Open;
         });
         withBlink(s, 35);
-        s.hold(1, Held);
-        add(QStringLiteral("Idle1_3"), s);
+        interruptible(s, [&] { s.hold(1, Held); });
+        add(QStringLiteral("Idle1_3"), s, 1);
     }
     {
         // A yawn and a stretch.
@@ -1120,10 +1127,13 @@ void Choreographer::idles() {
         stretch.mouth = Mouth::Yawn;
         stretch.flameSize = 0.8f;
         Sequence s(m_rest);
-        s.hold(1, Held).to(stretch, 4, Slow).hold(3, Held).to(m_rest, 4, Slow);
-        withBlink(s, 60);
-        s.hold(1, Held);
-        add(QStringLiteral("Idle2_1"), s);
+        s.hold(1, Held).to(stretch, 4, Slow).hold(3, Held);
+        interruptible(s, [&] {
+            s.to(m_rest, 4, Slow);
+            withBlink(s, 60);
+            s.hold(1, Held);
+        });
+        add(QStringLiteral("Idle2_1"), s, 1);
     }
     {
         // Dozes off for a moment and snaps awake.
@@ -1143,10 +1153,13 @@ void Choreographer::idles() {
         awake.mouth = Mouth::Open;
         Sequence s(m_rest);
         s.to(droop, 4, Slow).hold(3, Held).to(deeper, 2, Slow).hold(2, Held);
-        s.frame(awake, Move).hold(1, Slow).to(m_rest, 3, Move);
-        withBlink(s, 50);
-        s.hold(1, Held);
-        add(QStringLiteral("Idle2_2"), s);
+        s.frame(awake, Move).hold(1, Slow);
+        interruptible(s, [&] {
+            s.to(m_rest, 3, Move);
+            withBlink(s, 50);
+            s.hold(1, Held);
+        });
+        add(QStringLiteral("Idle2_2"), s, 1);
     }
 
     // Asleep: breathing with rising z's for as long as nobody needs the character; stopping
