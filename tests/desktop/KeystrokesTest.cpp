@@ -3,6 +3,7 @@
 #include "host/desktop/LinuxDesktop.h"
 
 #include "src/platform/Failure.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
@@ -11,17 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
-#include <cerrno>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace tw {
 namespace {
@@ -30,31 +21,10 @@ class Keystrokes : public testing::Test {
 protected:
     // Xvfb on a free display it picks itself, then an application on it.
     static void SetUpTestSuite() {
-        int ends[2];
-        if (::pipe(ends) != 0)
+        s_x = new test::PrivateXServer("800x600x24");
+        if (s_x->display().isEmpty())
             return;
-        const std::string fd = std::to_string(ends[1]);
-        const char *argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "800x600x24", "-nolisten",  "tcp",      nullptr};
-        if (posix_spawnp(&s_xvfb, argv[0], nullptr, nullptr, const_cast<char **>(argv), environ) !=
-            0)
-            s_xvfb = -1;
-        ::close(ends[1]);
-        std::string display;
-        while (s_xvfb > 0 && display.find('\n') == std::string::npos) {
-            pollfd wanted{ends[0], POLLIN, 0};
-            char buffer[16];
-            if (::poll(&wanted, 1, 10000) != 1)
-                break;
-            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            display.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(ends[0]);
-        if (display.find('\n') == std::string::npos)
-            return;
-        qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(display).trimmed());
+        qputenv("DISPLAY", s_x->display());
         qputenv("QT_QPA_PLATFORM", "xcb");
         static int argc = 1;
         static char name[] = "desktop_keystroke_tests";
@@ -65,17 +35,12 @@ protected:
     static void TearDownTestSuite() {
         delete s_app;
         s_app = nullptr;
-        if (s_xvfb > 0) {
-            ::kill(s_xvfb, SIGTERM);
-            int status = 0;
-            while (::waitpid(s_xvfb, &status, 0) < 0 && errno == EINTR) {
-            }
-            s_xvfb = -1;
-        }
+        delete s_x;
+        s_x = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_GT(s_xvfb, 0) << "Xvfb did not start";
+        ASSERT_TRUE(s_x && s_x->started()) << "Xvfb did not start";
         ASSERT_NE(s_app, nullptr) << "Xvfb gave no display";
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     }
@@ -87,7 +52,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
-    static inline pid_t s_xvfb = -1;
+    static inline test::PrivateXServer *s_x = nullptr;
     static inline QApplication *s_app = nullptr;
 };
 

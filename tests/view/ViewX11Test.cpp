@@ -5,6 +5,7 @@
 #include "host/agent/view/AgentView.h"
 #include "host/agent/view/CharacterWindow.h"
 #include "host/agent/view/WindowShape.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/view/ServiceFixture.h"
 
 #include <QApplication>
@@ -12,18 +13,10 @@
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include <csignal>
 #include <cstring>
-#include <string>
-
-extern char **environ;
 
 using namespace tw;
 using namespace tw::test;
@@ -60,31 +53,10 @@ class ViewX11Test : public ServiceFixture {
 protected:
     // Xvfb on a free display it picks itself, then the application on it.
     static void SetUpTestSuite() {
-        int ends[2];
-        if (::pipe(ends) != 0)
+        s_x = new PrivateXServer("640x480x24");
+        if (s_x->display().isEmpty())
             return;
-        const std::string fd = std::to_string(ends[1]);
-        const char *argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "640x480x24", "-nolisten",  "tcp",      nullptr};
-        if (posix_spawnp(&s_xvfb, argv[0], nullptr, nullptr, const_cast<char **>(argv), environ) !=
-            0)
-            s_xvfb = -1;
-        ::close(ends[1]);
-        std::string display;
-        while (s_xvfb > 0 && display.find('\n') == std::string::npos) {
-            pollfd wanted{ends[0], POLLIN, 0};
-            char buffer[16];
-            if (::poll(&wanted, 1, 10000) != 1)
-                break;
-            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            display.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(ends[0]);
-        if (display.find('\n') == std::string::npos)
-            return;
-        s_display = ":" + QByteArray::fromStdString(display).trimmed();
+        s_display = s_x->display();
         qputenv("DISPLAY", s_display);
         qputenv("QT_QPA_PLATFORM", "xcb");
         qputenv("PULSE_SERVER", "unix:/nonexistent/tumblewick-test-pulse");
@@ -97,17 +69,12 @@ protected:
     static void TearDownTestSuite() {
         delete s_app;
         s_app = nullptr;
-        if (s_xvfb > 0) {
-            ::kill(s_xvfb, SIGTERM);
-            int status = 0;
-            while (::waitpid(s_xvfb, &status, 0) < 0 && errno == EINTR) {
-            }
-            s_xvfb = -1;
-        }
+        delete s_x;
+        s_x = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_GT(s_xvfb, 0) << "Xvfb did not start";
+        ASSERT_TRUE(s_x && s_x->started()) << "Xvfb did not start";
         ASSERT_NE(s_app, nullptr) << "Xvfb gave no display";
         ASSERT_TRUE(WindowShape::onX11());
         WindowShape::recheckCompositing();
@@ -117,7 +84,7 @@ protected:
 
     CharacterWindow *window(const char *id) { return service().view().characterWindow(id); }
 
-    static inline pid_t s_xvfb = -1;
+    static inline PrivateXServer *s_x = nullptr;
     static inline QApplication *s_app = nullptr;
     static inline QByteArray s_display;
 };
