@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/bus/BusFixture.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QProcess>
 #include <QTest>
@@ -54,6 +55,12 @@ void BusTest::SetUp() {
         client.connect(QString(), QString::fromLatin1(AgentBusName::AgentPath),
                        QString::fromLatin1(AgentBusName::AgentInterface), QString::fromLatin1(name),
                        &signalLog, SLOT(record(QDBusMessage)));
+    // The subscriptions travel to the bus daemon on the client's connection and the signals on
+    // the server's, in no fixed order: a call on the client's connection returns only once the
+    // daemon has taken in everything sent before it, so no early signal is missed.
+    ASSERT_TRUE(client.interface()
+                    ->isServiceRegistered(QString::fromLatin1(AgentBusName::Service))
+                    .isValid());
 }
 
 void BusTest::TearDown() {
