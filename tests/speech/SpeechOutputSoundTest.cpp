@@ -202,7 +202,7 @@ protected:
 // One utterance after another goes through the same output; each is heard, and each takes its
 // own length, counted from its own start rather than from the first one's.
 TEST_F(SpeechOutputSoundTest, UtterancesOneAfterAnotherAreHeardForTheirLength) {
-    for (const std::string &text : {LongText, std::string("Short one."), std::string("Again.")}) {
+    for (const std::string &text : {LongText, std::string("Hi."), std::string("Short one.")}) {
         SCOPED_TRACE(text);
         const int id = m_out->speak(request(text));
         const qint64 length = durationOf(id);
@@ -211,6 +211,22 @@ TEST_F(SpeechOutputSoundTest, UtterancesOneAfterAnotherAreHeardForTheirLength) {
         ASSERT_TRUE(waitUntilFinished(id));
         EXPECT_GE(heardFor(id), length - 50);
         EXPECT_FALSE(m_server->soundAfter(m_finishedAt[id])); // nothing plays after the end
+    }
+}
+
+// After a quiet spell the output rests; short and long utterances are heard from there, each
+// for its whole length, and nothing of one is left over to play before the next.
+TEST_F(SpeechOutputSoundTest, UtterancesAfterAQuietSpellAreHeard) {
+    for (const std::string &text : {std::string("Hi."), LongText, std::string("Okay.")}) {
+        SCOPED_TRACE(text);
+        waitFor([] { return false; }, 1500);
+        const int id = m_out->speak(request(text));
+        const qint64 length = durationOf(id);
+        ASSERT_GT(length, 0);
+        EXPECT_TRUE(m_server->waitForSound());
+        ASSERT_TRUE(waitUntilFinished(id));
+        EXPECT_GE(heardFor(id), length - 50);
+        EXPECT_FALSE(m_server->soundAfter(m_finishedAt[id]));
     }
 }
 

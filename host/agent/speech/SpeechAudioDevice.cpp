@@ -25,6 +25,18 @@ void SpeechAudioDevice::append(const std::vector<std::int16_t> &samples) {
     emit readyRead();
 }
 
+qint64 SpeechAudioDevice::writeTo(QIODevice *out, qint64 maxBytes) {
+    const qint64 n =
+        std::min<qint64>(maxBytes, m_buffer.size() - m_offset) & ~qint64(sizeof(std::int16_t) - 1);
+    if (n <= 0)
+        return 0;
+    const qint64 written = out->write(m_buffer.constData() + m_offset, n);
+    if (written <= 0)
+        return 0;
+    m_offset += written;
+    return written;
+}
+
 qint64 SpeechAudioDevice::bytesAvailable() const {
     return (m_buffer.size() - m_offset) + QIODevice::bytesAvailable();
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The sound of one utterance as a sequential device the audio sink pulls from. Synthesis
-// appends to it while the sink plays; bytes already played are let go.
+// The sound of one utterance as a sequential device an audio sink pulls from, or a queue that
+// is pushed into the warm speech channel as it has room. Synthesis appends to it while the sink
+// plays; bytes already played are let go.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -19,6 +20,10 @@ public:
     explicit SpeechAudioDevice(QObject *parent = nullptr);
 
     void append(const std::vector<std::int16_t> &samples);
+
+    // Hands up to maxBytes (whole samples) of what is not played yet to out, a push-mode sink's
+    // device; gives how many bytes it took.
+    qint64 writeTo(QIODevice *out, qint64 maxBytes);
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;

@@ -26,6 +26,18 @@ constexpr qint64 StartBufferMs = 300;
 // the utterance goes on silently so the character's queue never waits for ever. Sound servers
 // with large buffers run up to about two seconds behind at the start.
 constexpr qint64 LateMs = 4000;
+// A channel left idle this long is suspended, so it costs nothing at rest; by then the sound
+// server has played out whatever it held.
+constexpr int RestAfterMs = 1000;
+constexpr qint64 ChannelBufferMs = 1000;
+// How often a channel that reports running dry is told again to play what it holds.
+constexpr qint64 KickEveryMs = 100;
+
+bool broken(const QAudioSink &sink) {
+    const QAudio::Error error = sink.error();
+    return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError ||
+           sink.state() == QAudio::StoppedState;
+}
 } // namespace
 
 struct SpeechOutput::Utterance {
@@ -40,13 +52,33 @@ struct SpeechOutput::Utterance {
     bool synthesized = false;       // the last chunk arrived
     qint64 producedFrames = 0;
     qint64 durationMs = 0;
-    qint64 position = 0;   // milliseconds heard so far
-    qint64 silentBase = 0; // clock reading at position zero, when silent
-    qint64 beginClock = 0; // clock reading when playing began
-    std::unique_ptr<SpeechAudioDevice> device;
-    std::unique_ptr<QAudioSink> sink;
+    qint64 position = 0;                       // milliseconds heard so far
+    qint64 silentBase = 0;                     // clock reading at position zero, when silent
+    qint64 beginClock = 0;                     // clock reading when playing began
+    std::unique_ptr<SpeechAudioDevice> device; // sound not yet handed to the sink
+    std::unique_ptr<QAudioSink> sink;          // its own sink, pulling from device
+    bool onChannel = false;                    // pushing device into the warm channel
+    qint64 channelBaseUSecs = 0;               // the channel's clock at position zero
 
     qint64 producedMs() const { return sampleRate > 0 ? producedFrames * 1000 / sampleRate : 0; }
+};
+
+// The warm output for the speech engine's format: started in push mode, and suspended once no
+// utterance has played through it for a while.
+struct SpeechOutput::Channel {
+    QAudioDevice device;
+    std::unique_ptr<QAudioSink> sink;
+    QIODevice *io = nullptr; // where sound is pushed; owned by sink
+    int owner = 0;           // the utterance playing through it, 0 when free
+    bool resting = true;     // suspended
+    qint64 writtenBytes = 0; // handed to the server since it was opened
+    qint64 lastKick = 0;     // clock reading of the last kick
+
+    qint64 writtenUSecs() const {
+        const QAudioFormat format = sink->format();
+        const qint64 frames = writtenBytes / std::max(format.bytesPerFrame(), 1);
+        return frames * 1000000 / std::max(format.sampleRate(), 1);
+    }
 };
 
 SpeechOutput::SpeechOutput(QObject *parent, int warmUpDelayMs)
@@ -70,6 +102,8 @@ SpeechOutput::SpeechOutput(QObject *parent, int warmUpDelayMs)
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(PollMs);
     connect(&m_ticker, &QTimer::timeout, this, &SpeechOutput::poll);
+    m_restTimer.setSingleShot(true);
+    connect(&m_restTimer, &QTimer::timeout, this, &SpeechOutput::rest);
 }
 
 void SpeechOutput::warmUp() {
@@ -77,9 +111,25 @@ void SpeechOutput::warmUp() {
         return;
     m_warmedUp = true;
     prepare(SpeechVoice{});
+    // The engine's sample rate, for the warm channel, comes back once it has started; an
+    // empty utterance gives it without a separate way into the engine.
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this] {
+            int rate = 0;
+            try {
+                rate = SpeechSynthesizer::synthesize(SpeechRequest{}).sampleRate;
+            } catch (const std::exception &) {
+                return; // no engine: every Speak reports that itself
+            }
+            QMetaObject::invokeMethod(
+                this, [this, rate] { onEngineRate(rate); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 SpeechOutput::~SpeechOutput() {
+    m_channel.reset();
     stopAll();
     m_thread.quit();
     m_thread.wait();
@@ -133,13 +183,21 @@ void SpeechOutput::setVolume(int percent) {
     for (auto &[id, u] : m_utterances)
         if (u->sink)
             u->sink->setVolume(sinkVolume());
+    if (m_channel)
+        m_channel->sink->setVolume(sinkVolume());
 }
 
 void SpeechOutput::setAudioEnabled(bool enabled) {
+    if (enabled == m_audioEnabled)
+        return;
     m_audioEnabled = enabled;
-    if (!enabled)
+    if (!enabled) {
         for (auto &[id, u] : m_utterances)
             dropAudio(*u);
+        m_channel.reset();
+    } else if (m_engineRate > 0) {
+        openChannel(QMediaDevices::defaultAudioOutput());
+    }
 }
 
 bool SpeechOutput::hasAudioDevice() {
@@ -182,8 +240,12 @@ void SpeechOutput::onChunk(int id, const SpeechChunk &chunk) {
     }
     if (u->device)
         u->device->append(chunk.samples);
-    // The sink starts with some sound in hand: a sink that runs dry at once is slow to resume.
-    if (!u->begun && (!u->sink || u->synthesized || u->producedMs() >= StartBufferMs))
+    if (u->begun)
+        pump(*u);
+    // The sink starts with some sound in hand: a sink that runs dry at once is slow to resume
+    // (synthesis is far faster than real time, so this costs well under a millisecond).
+    const bool audible = u->sink || u->onChannel;
+    if (!u->begun && (!audible || u->synthesized || u->producedMs() >= StartBufferMs))
         begin(*u);
     if (!u->begun)
         return;
@@ -199,15 +261,27 @@ void SpeechOutput::onFailed(int id, int number, const QString &description) {
     emit failed(id, number, description);
 }
 
+void SpeechOutput::onEngineRate(int sampleRate) {
+    if (sampleRate <= 0 || m_engineRate > 0)
+        return;
+    m_engineRate = sampleRate;
+    if (m_audioEnabled && !m_channel)
+        openChannel(QMediaDevices::defaultAudioOutput());
+}
+
 // Plays through the default output when audio is on and no other utterance holds the channel.
 void SpeechOutput::prepareAudio(Utterance &u) {
     if (!m_audioEnabled || u.sampleRate <= 0)
         return;
     for (const auto &[id, other] : m_utterances)
-        if (other->sink)
+        if (other->sink || other->onChannel)
             return;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    if (device.isNull()) {
+        m_channel.reset(); // its device is gone
+        return;
+    }
+    if (takeChannel(u, device))
         return;
     QAudioFormat format;
     format.setSampleRate(u.sampleRate);
@@ -221,11 +295,119 @@ void SpeechOutput::prepareAudio(Utterance &u) {
     u.sink->setVolume(sinkVolume());
 }
 
+// Takes the warm channel when the sound is in its format, opening it again when it broke or
+// the default output changed.
+bool SpeechOutput::takeChannel(Utterance &u, const QAudioDevice &device) {
+    if (m_engineRate <= 0 || u.sampleRate != m_engineRate || u.channels != 1)
+        return false;
+    if (!m_channel || m_channel->device != device || broken(*m_channel->sink))
+        openChannel(device);
+    if (!m_channel)
+        return false;
+    m_channel->owner = u.id;
+    u.onChannel = true;
+    u.device = std::make_unique<SpeechAudioDevice>();
+    u.device->open(QIODevice::ReadOnly);
+    return true;
+}
+
+void SpeechOutput::openChannel(const QAudioDevice &device) {
+    m_channel.reset();
+    if (device.isNull())
+        return;
+    QAudioFormat format;
+    format.setSampleRate(m_engineRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format))
+        return;
+    auto channel = std::make_unique<Channel>();
+    channel->device = device;
+    channel->sink = std::make_unique<QAudioSink>(device, format);
+    channel->sink->setVolume(sinkVolume());
+    // Room for a second ahead: sound is handed over on the main thread, which a busy
+    // moment must not leave the server without.
+    channel->sink->setBufferSize(format.bytesForDuration(ChannelBufferMs * 1000));
+    channel->io = channel->sink->start();
+    if (!channel->io || broken(*channel->sink))
+        return;
+    // Nothing may be written while suspended, so an utterance resumes it first.
+    channel->sink->suspend();
+    channel->resting = true;
+    m_channel = std::move(channel);
+}
+
+// Gives the channel back. Heard to the end it only rests again; otherwise the server may
+// still hold sound of the utterance, so the stream is closed at once and a fresh one opened
+// for the next. A channel that failed is opened again only when next needed.
+void SpeechOutput::releaseChannel(Utterance &u, bool heardToEnd) {
+    if (!u.onChannel)
+        return;
+    u.onChannel = false;
+    u.device.reset();
+    if (!m_channel || m_channel->owner != u.id)
+        return;
+    m_channel->owner = 0;
+    if (broken(*m_channel->sink)) {
+        m_channel.reset();
+    } else if (heardToEnd) {
+        // Suspending at once could keep the last moment of sound in the server, to be played
+        // before the next utterance; left running a little, it plays out first.
+        m_restTimer.start(RestAfterMs);
+    } else {
+        const QAudioDevice device = m_channel->device;
+        m_channel->sink->stop();
+        openChannel(device);
+    }
+}
+
+// Hands the channel as much of the utterance's sound as it has room for. A stream that ran dry
+// waits for a full start buffer before it plays again, which a short utterance never fills, so
+// it is told to play what it has.
+void SpeechOutput::pump(Utterance &u, bool kickAfter) {
+    if (!u.onChannel || !m_channel || !u.device)
+        return;
+    QAudioSink &sink = *m_channel->sink;
+    const bool ranDry = sink.state() == QAudio::IdleState;
+    const qint64 written = u.device->writeTo(m_channel->io, sink.bytesFree());
+    m_channel->writtenBytes += written;
+    if (written > 0 && (ranDry || kickAfter))
+        kick();
+}
+
+// Starts playback of what the channel holds, whatever its amount: resuming a stream triggers
+// it.
+void SpeechOutput::kick() {
+    m_channel->lastKick = m_clock();
+    m_channel->sink->suspend();
+    m_channel->sink->resume();
+}
+
+void SpeechOutput::rest() {
+    if (m_channel && m_channel->owner == 0 && !m_channel->resting && !broken(*m_channel->sink)) {
+        m_channel->sink->suspend();
+        m_channel->resting = true;
+    }
+}
+
 // Position zero of the utterance is now.
 void SpeechOutput::begin(Utterance &u) {
     u.begun = true;
     u.silentBase = m_clock();
     u.beginClock = u.silentBase;
+    if (u.onChannel) {
+        m_restTimer.stop();
+        if (m_channel->resting) {
+            m_channel->sink->resume();
+            m_channel->resting = false;
+        }
+        // The utterance is heard after everything handed over before it.
+        u.channelBaseUSecs = m_channel->writtenUSecs();
+        pump(u, true);
+        if (broken(*m_channel->sink))
+            dropAudio(u);
+        return;
+    }
     if (!u.sink)
         return;
     u.sink->start(u.device.get());
@@ -235,6 +417,15 @@ void SpeechOutput::begin(Utterance &u) {
 
 // Goes on silently from the position reached.
 void SpeechOutput::dropAudio(Utterance &u) {
+    if (u.onChannel) {
+        u.onChannel = false;
+        u.device.reset();
+        // Failed or stuck: a new stream is tried only when next needed.
+        if (m_channel && m_channel->owner == u.id)
+            m_channel.reset();
+        u.silentBase = m_clock() - u.position;
+        return;
+    }
     if (!u.sink)
         return;
     u.sink->stop();
@@ -245,7 +436,21 @@ void SpeechOutput::dropAudio(Utterance &u) {
 
 qint64 SpeechOutput::position(Utterance &u) {
     const qint64 now = m_clock();
-    if (u.sink) {
+    if (u.onChannel) {
+        QAudioSink &sink = *m_channel->sink;
+        if (broken(sink)) {
+            dropAudio(u);
+        } else {
+            pump(u);
+            u.position = std::max(u.position, (sink.processedUSecs() - u.channelBaseUSecs) / 1000);
+            // The stream's report of running dry can come after the sound that follows was
+            // handed over, which then waits for a start buffer that never fills.
+            if (sink.state() == QAudio::IdleState && now - m_channel->lastKick >= KickEveryMs)
+                kick();
+            if (now - u.beginClock - u.position > LateMs)
+                dropAudio(u);
+        }
+    } else if (u.sink) {
         const QAudio::Error error = u.sink->error();
         if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError ||
             u.sink->state() == QAudio::StoppedState) {
@@ -308,7 +513,7 @@ void SpeechOutput::poll() {
             u = find(id);
         }
         if (u && done) {
-            erase(id);
+            erase(id, true);
             emit finished(id);
         }
     }
@@ -321,10 +526,11 @@ SpeechOutput::Utterance *SpeechOutput::find(int id) const {
     return it == m_utterances.end() ? nullptr : it->second.get();
 }
 
-void SpeechOutput::erase(int id) {
+void SpeechOutput::erase(int id, bool heardToEnd) {
     const auto it = m_utterances.find(id);
     if (it == m_utterances.end())
         return;
+    releaseChannel(*it->second, heardToEnd);
     if (it->second->sink)
         it->second->sink->stop();
     m_utterances.erase(it);
