@@ -35,6 +35,7 @@ using namespace tw::e2e;
 namespace {
 
 constexpr int Runs = 3;
+constexpr int SpeechRuns = 7;
 constexpr int RestSeconds = 10;
 // The main agent stands at the top left after a normal start.
 const QRect StartArea(0, 0, 320, 320);
@@ -300,7 +301,10 @@ int run(const QString &display) {
                 return recorder.recordedBytes() > 0;
             },
             10000);
-        for (int i = 0; i < Runs; ++i) {
+        // The first Speak finds the character in an idle animation, which it leaves by its exit
+        // branch before speaking; the rest find it standing.
+        std::optional<double> whileIdling;
+        for (int i = 0; i < SpeechRuns + 1; ++i) {
             pause(300);
             recorder.poll();
             recorder.reset();
@@ -313,13 +317,20 @@ int run(const QString &display) {
                     return recorder.heard();
                 },
                 10000);
-            if (recorder.heard())
-                speechToSound.values.push_back(
-                    static_cast<double>(*recorder.firstSoundNs() - start) / 1e6);
+            if (recorder.heard()) {
+                const double ms = static_cast<double>(*recorder.firstSoundNs() - start) / 1e6;
+                if (i == 0)
+                    whileIdling = ms;
+                else
+                    speechToSound.values.push_back(ms);
+            }
             waitUntil([&] { return agent.finishedStatus(request).has_value(); }, 30000);
         }
         sound = speechToSound.text("ms") +
-                QStringLiteral(" (the recorder's own latency, up to 10 ms, included)");
+                QStringLiteral(" standing; %1 leaving an idle animation (the recorder's own "
+                               "latency, up to 10 ms, included)")
+                    .arg(whileIdling ? QStringLiteral("%1 ms").arg(*whileIdling, 0, 'f', 1)
+                                     : QStringLiteral("n/a"));
     } else {
         sound = QStringLiteral("not measured: ") + session.soundUnavailableReason();
     }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The sound of one utterance as a sequential device an audio sink pulls from, or a queue that
-// is pushed into the warm speech channel as it has room. Synthesis appends to it while the sink
-// plays; bytes already played are let go.
+// The sound of one utterance not yet handed to its stream, readable as a sequential device or
+// pushed into a push-mode sink as that has room. Synthesis appends to it while the sink plays;
+// bytes handed over are let go.
 
 #include <QByteArray>
 #include <QIODevice>

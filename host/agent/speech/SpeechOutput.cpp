@@ -9,10 +9,12 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <vector>
 
@@ -26,11 +28,13 @@ constexpr qint64 StartBufferMs = 300;
 // the utterance goes on silently so the character's queue never waits for ever. Sound servers
 // with large buffers run up to about two seconds behind at the start.
 constexpr qint64 LateMs = 4000;
-// A channel left idle this long is suspended, so it costs nothing at rest; by then the sound
-// server has played out whatever it held.
-constexpr int RestAfterMs = 1000;
-constexpr qint64 ChannelBufferMs = 1000;
-// How often a channel that reports running dry is told again to play what it holds.
+// How far ahead sound may be handed to the server: sound is handed over on the main thread,
+// and a busy moment there must not leave the server without.
+constexpr qint64 AheadMs = 100;
+// How long a Speak waits for its first sound to be made, to play it without a trip round the
+// event loop.
+constexpr int FirstSoundWaitMs = 3;
+// How often a stream that reports running dry is told again to play what it holds.
 constexpr qint64 KickEveryMs = 100;
 
 bool broken(const QAudioSink &sink) {
@@ -56,29 +60,11 @@ struct SpeechOutput::Utterance {
     qint64 silentBase = 0;                     // clock reading at position zero, when silent
     qint64 beginClock = 0;                     // clock reading when playing began
     std::unique_ptr<SpeechAudioDevice> device; // sound not yet handed to the sink
-    std::unique_ptr<QAudioSink> sink;          // its own sink, pulling from device
-    bool onChannel = false;                    // pushing device into the warm channel
-    qint64 channelBaseUSecs = 0;               // the channel's clock at position zero
+    std::unique_ptr<QAudioSink> sink;          // its own stream, in push mode
+    QIODevice *io = nullptr;                   // where sound is pushed; owned by sink
+    qint64 lastKick = 0;                       // clock reading of the last kick
 
     qint64 producedMs() const { return sampleRate > 0 ? producedFrames * 1000 / sampleRate : 0; }
-};
-
-// The warm output for the speech engine's format: started in push mode, and suspended once no
-// utterance has played through it for a while.
-struct SpeechOutput::Channel {
-    QAudioDevice device;
-    std::unique_ptr<QAudioSink> sink;
-    QIODevice *io = nullptr; // where sound is pushed; owned by sink
-    int owner = 0;           // the utterance playing through it, 0 when free
-    bool resting = true;     // suspended
-    qint64 writtenBytes = 0; // handed to the server since it was opened
-    qint64 lastKick = 0;     // clock reading of the last kick
-
-    qint64 writtenUSecs() const {
-        const QAudioFormat format = sink->format();
-        const qint64 frames = writtenBytes / std::max(format.bytesPerFrame(), 1);
-        return frames * 1000000 / std::max(format.sampleRate(), 1);
-    }
 };
 
 SpeechOutput::SpeechOutput(QObject *parent, int warmUpDelayMs)
@@ -92,6 +78,20 @@ SpeechOutput::SpeechOutput(QObject *parent, int warmUpDelayMs)
     m_worker->moveToThread(&m_thread);
     connect(m_worker, &SpeechWorker::chunkReady, this, &SpeechOutput::onChunk);
     connect(m_worker, &SpeechWorker::failed, this, &SpeechOutput::onFailed);
+    // Runs on the speech thread, after the queued delivery above was posted.
+    const auto heard = [gate = m_posted](int id) {
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->lastId = std::max(gate->lastId, id);
+        }
+        gate->changed.notify_all();
+    };
+    connect(
+        m_worker, &SpeechWorker::chunkReady, m_worker,
+        [heard](int id, const SpeechChunk &) { heard(id); }, Qt::DirectConnection);
+    connect(
+        m_worker, &SpeechWorker::failed, m_worker,
+        [heard](int id, int, const QString &) { heard(id); }, Qt::DirectConnection);
     m_thread.start();
 
     if (warmUpDelayMs > 0)
@@ -102,8 +102,6 @@ SpeechOutput::SpeechOutput(QObject *parent, int warmUpDelayMs)
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(PollMs);
     connect(&m_ticker, &QTimer::timeout, this, &SpeechOutput::poll);
-    m_restTimer.setSingleShot(true);
-    connect(&m_restTimer, &QTimer::timeout, this, &SpeechOutput::rest);
 }
 
 void SpeechOutput::warmUp() {
@@ -111,25 +109,18 @@ void SpeechOutput::warmUp() {
         return;
     m_warmedUp = true;
     prepare(SpeechVoice{});
-    // The engine's sample rate, for the warm channel, comes back once it has started; an
-    // empty utterance gives it without a separate way into the engine.
+    // The engine's format, so a Speak can open its stream while the first sound is made.
     QMetaObject::invokeMethod(
         m_worker,
         [this] {
-            int rate = 0;
-            try {
-                rate = SpeechSynthesizer::synthesize(SpeechRequest{}).sampleRate;
-            } catch (const std::exception &) {
-                return; // no engine: every Speak reports that itself
-            }
+            const int rate = SpeechSynthesizer::sampleRate();
             QMetaObject::invokeMethod(
-                this, [this, rate] { onEngineRate(rate); }, Qt::QueuedConnection);
+                this, [this, rate] { m_engineRate = rate; }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
 SpeechOutput::~SpeechOutput() {
-    m_channel.reset();
     stopAll();
     m_thread.quit();
     m_thread.wait();
@@ -139,14 +130,33 @@ SpeechOutput::~SpeechOutput() {
 int SpeechOutput::speak(const SpeechRequest &request) {
     warmUp();
     const int id = ++m_nextId;
-    auto u = std::make_unique<Utterance>();
-    u->id = id;
-    SpeechWorker::CancelFlag cancel = u->cancel;
-    m_utterances.emplace(id, std::move(u));
+    // The speech thread is free when every other utterance is made to the end.
+    const bool threadFree =
+        std::all_of(m_utterances.begin(), m_utterances.end(),
+                    [](const auto &entry) { return entry.second->synthesized; });
+    auto made = std::make_unique<Utterance>();
+    Utterance &u = *made;
+    u.id = id;
+    SpeechWorker::CancelFlag cancel = u.cancel;
+    m_utterances.emplace(id, std::move(made));
     SpeechWorker *worker = m_worker;
     QMetaObject::invokeMethod(
         m_worker, [worker, id, request, cancel] { worker->synthesize(id, request, cancel); },
         Qt::QueuedConnection);
+    // Speech in the engine's format opens its stream now, while the speech thread makes the
+    // first sound, and plays that sound at once if it is already there.
+    if (request.script.statement.soundFile.empty() && m_engineRate > 0) {
+        openStream(u, m_engineRate, 1);
+        if (u.sink && threadFree) {
+            // The first sound takes well under a millisecond to make; waiting that long here
+            // saves a trip round the event loop, which may be busy drawing the balloon.
+            std::unique_lock lock(m_posted->mutex);
+            m_posted->changed.wait_for(lock, std::chrono::milliseconds(FirstSoundWaitMs),
+                                       [&] { return m_posted->lastId >= id; });
+            lock.unlock();
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        }
+    }
     return id;
 }
 
@@ -183,21 +193,13 @@ void SpeechOutput::setVolume(int percent) {
     for (auto &[id, u] : m_utterances)
         if (u->sink)
             u->sink->setVolume(sinkVolume());
-    if (m_channel)
-        m_channel->sink->setVolume(sinkVolume());
 }
 
 void SpeechOutput::setAudioEnabled(bool enabled) {
-    if (enabled == m_audioEnabled)
-        return;
     m_audioEnabled = enabled;
-    if (!enabled) {
+    if (!enabled)
         for (auto &[id, u] : m_utterances)
             dropAudio(*u);
-        m_channel.reset();
-    } else if (m_engineRate > 0) {
-        openChannel(QMediaDevices::defaultAudioOutput());
-    }
 }
 
 bool SpeechOutput::hasAudioDevice() {
@@ -242,10 +244,9 @@ void SpeechOutput::onChunk(int id, const SpeechChunk &chunk) {
         u->device->append(chunk.samples);
     if (u->begun)
         pump(*u);
-    // The sink starts with some sound in hand: a sink that runs dry at once is slow to resume
-    // (synthesis is far faster than real time, so this costs well under a millisecond).
-    const bool audible = u->sink || u->onChannel;
-    if (!u->begun && (!audible || u->synthesized || u->producedMs() >= StartBufferMs))
+    // The stream starts with some sound in hand, so it does not run dry at once (synthesis is
+    // far faster than real time, so this costs well under a millisecond).
+    if (!u->begun && (!u->sink || u->synthesized || u->producedMs() >= StartBufferMs))
         begin(*u);
     if (!u->begun)
         return;
@@ -261,133 +262,67 @@ void SpeechOutput::onFailed(int id, int number, const QString &description) {
     emit failed(id, number, description);
 }
 
-void SpeechOutput::onEngineRate(int sampleRate) {
-    if (sampleRate <= 0 || m_engineRate > 0)
-        return;
-    m_engineRate = sampleRate;
-    if (m_audioEnabled && !m_channel)
-        openChannel(QMediaDevices::defaultAudioOutput());
+// Plays through the default output when audio is on and no other utterance holds the channel;
+// a stream opened ahead in another format is replaced.
+void SpeechOutput::prepareAudio(Utterance &u) {
+    if (u.sink) {
+        const QAudioFormat format = u.sink->format();
+        if (format.sampleRate() == u.sampleRate && format.channelCount() == u.channels)
+            return;
+        dropAudio(u);
+    }
+    openStream(u, u.sampleRate, u.channels);
 }
 
-// Plays through the default output when audio is on and no other utterance holds the channel.
-void SpeechOutput::prepareAudio(Utterance &u) {
-    if (!m_audioEnabled || u.sampleRate <= 0)
+void SpeechOutput::openStream(Utterance &u, int sampleRate, int channels) {
+    if (!m_audioEnabled || sampleRate <= 0)
         return;
     for (const auto &[id, other] : m_utterances)
-        if (other->sink || other->onChannel)
+        if (other->sink)
             return;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-        m_channel.reset(); // its device is gone
-        return;
-    }
-    if (takeChannel(u, device))
-        return;
-    QAudioFormat format;
-    format.setSampleRate(u.sampleRate);
-    format.setChannelCount(u.channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format))
-        return;
-    u.device = std::make_unique<SpeechAudioDevice>();
-    u.device->open(QIODevice::ReadOnly);
-    u.sink = std::make_unique<QAudioSink>(device, format);
-    u.sink->setVolume(sinkVolume());
-}
-
-// Takes the warm channel when the sound is in its format, opening it again when it broke or
-// the default output changed.
-bool SpeechOutput::takeChannel(Utterance &u, const QAudioDevice &device) {
-    if (m_engineRate <= 0 || u.sampleRate != m_engineRate || u.channels != 1)
-        return false;
-    if (!m_channel || m_channel->device != device || broken(*m_channel->sink))
-        openChannel(device);
-    if (!m_channel)
-        return false;
-    m_channel->owner = u.id;
-    u.onChannel = true;
-    u.device = std::make_unique<SpeechAudioDevice>();
-    u.device->open(QIODevice::ReadOnly);
-    return true;
-}
-
-void SpeechOutput::openChannel(const QAudioDevice &device) {
-    m_channel.reset();
     if (device.isNull())
         return;
     QAudioFormat format;
-    format.setSampleRate(m_engineRate);
-    format.setChannelCount(1);
+    format.setSampleRate(sampleRate);
+    format.setChannelCount(channels);
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
         return;
-    auto channel = std::make_unique<Channel>();
-    channel->device = device;
-    channel->sink = std::make_unique<QAudioSink>(device, format);
-    channel->sink->setVolume(sinkVolume());
-    // Room for a second ahead: sound is handed over on the main thread, which a busy
-    // moment must not leave the server without.
-    channel->sink->setBufferSize(format.bytesForDuration(ChannelBufferMs * 1000));
-    channel->io = channel->sink->start();
-    if (!channel->io || broken(*channel->sink))
+    u.sink = std::make_unique<QAudioSink>(device, format);
+    u.sink->setVolume(sinkVolume());
+    u.sink->setBufferSize(format.bytesForDuration(AheadMs * 1000));
+    // Push mode: a stream opens in a millisecond or two and takes sound the moment it is
+    // written, where a pulling sink waits for its first timer tick.
+    u.io = u.sink->start();
+    if (!u.io || broken(*u.sink)) {
+        u.sink.reset();
+        u.io = nullptr;
         return;
-    // Nothing may be written while suspended, so an utterance resumes it first.
-    channel->sink->suspend();
-    channel->resting = true;
-    m_channel = std::move(channel);
-}
-
-// Gives the channel back. Heard to the end it only rests again; otherwise the server may
-// still hold sound of the utterance, so the stream is closed at once and a fresh one opened
-// for the next. A channel that failed is opened again only when next needed.
-void SpeechOutput::releaseChannel(Utterance &u, bool heardToEnd) {
-    if (!u.onChannel)
-        return;
-    u.onChannel = false;
-    u.device.reset();
-    if (!m_channel || m_channel->owner != u.id)
-        return;
-    m_channel->owner = 0;
-    if (broken(*m_channel->sink)) {
-        m_channel.reset();
-    } else if (heardToEnd) {
-        // Suspending at once could keep the last moment of sound in the server, to be played
-        // before the next utterance; left running a little, it plays out first.
-        m_restTimer.start(RestAfterMs);
-    } else {
-        const QAudioDevice device = m_channel->device;
-        m_channel->sink->stop();
-        openChannel(device);
     }
+    u.device = std::make_unique<SpeechAudioDevice>();
+    u.device->open(QIODevice::ReadOnly);
 }
 
-// Hands the channel as much of the utterance's sound as it has room for. A stream that ran dry
-// waits for a full start buffer before it plays again, which a short utterance never fills, so
-// it is told to play what it has.
+// Hands the stream as much of the utterance's sound as it has room for. A new stream, or one
+// that ran dry, waits for a full start buffer before it plays, which a short utterance never
+// fills, so it is told to play what it has.
 void SpeechOutput::pump(Utterance &u, bool kickAfter) {
-    if (!u.onChannel || !m_channel || !u.device)
+    if (!u.sink || !u.device)
         return;
-    QAudioSink &sink = *m_channel->sink;
-    const bool ranDry = sink.state() == QAudio::IdleState;
-    const qint64 written = u.device->writeTo(m_channel->io, sink.bytesFree());
-    m_channel->writtenBytes += written;
-    if (written > 0 && (ranDry || kickAfter))
-        kick();
+    const bool ranDry = u.sink->state() == QAudio::IdleState;
+    const qint64 written = u.device->writeTo(u.io, u.sink->bytesFree());
+    // A full buffer holds at least a start buffer, so it plays by itself.
+    if (written > 0 && (ranDry || kickAfter) && u.sink->bytesFree() > 0)
+        kick(u);
 }
 
-// Starts playback of what the channel holds, whatever its amount: resuming a stream triggers
+// Starts playback of what the stream holds, whatever its amount: resuming a stream triggers
 // it.
-void SpeechOutput::kick() {
-    m_channel->lastKick = m_clock();
-    m_channel->sink->suspend();
-    m_channel->sink->resume();
-}
-
-void SpeechOutput::rest() {
-    if (m_channel && m_channel->owner == 0 && !m_channel->resting && !broken(*m_channel->sink)) {
-        m_channel->sink->suspend();
-        m_channel->resting = true;
-    }
+void SpeechOutput::kick(Utterance &u) {
+    u.lastKick = m_clock();
+    u.sink->suspend();
+    u.sink->resume();
 }
 
 // Position zero of the utterance is now.
@@ -395,69 +330,37 @@ void SpeechOutput::begin(Utterance &u) {
     u.begun = true;
     u.silentBase = m_clock();
     u.beginClock = u.silentBase;
-    if (u.onChannel) {
-        m_restTimer.stop();
-        if (m_channel->resting) {
-            m_channel->sink->resume();
-            m_channel->resting = false;
-        }
-        // The utterance is heard after everything handed over before it.
-        u.channelBaseUSecs = m_channel->writtenUSecs();
-        pump(u, true);
-        if (broken(*m_channel->sink))
-            dropAudio(u);
-        return;
-    }
     if (!u.sink)
         return;
-    u.sink->start(u.device.get());
-    if (u.sink->error() != QAudio::NoError && u.sink->error() != QAudio::UnderrunError)
+    pump(u, true);
+    if (broken(*u.sink))
         dropAudio(u);
 }
 
 // Goes on silently from the position reached.
 void SpeechOutput::dropAudio(Utterance &u) {
-    if (u.onChannel) {
-        u.onChannel = false;
-        u.device.reset();
-        // Failed or stuck: a new stream is tried only when next needed.
-        if (m_channel && m_channel->owner == u.id)
-            m_channel.reset();
-        u.silentBase = m_clock() - u.position;
-        return;
-    }
     if (!u.sink)
         return;
     u.sink->stop();
     u.sink.reset();
+    u.io = nullptr;
     u.device.reset();
     u.silentBase = m_clock() - u.position;
 }
 
 qint64 SpeechOutput::position(Utterance &u) {
     const qint64 now = m_clock();
-    if (u.onChannel) {
-        QAudioSink &sink = *m_channel->sink;
-        if (broken(sink)) {
+    if (u.sink) {
+        if (broken(*u.sink)) {
             dropAudio(u);
         } else {
             pump(u);
-            u.position = std::max(u.position, (sink.processedUSecs() - u.channelBaseUSecs) / 1000);
-            // The stream's report of running dry can come after the sound that follows was
-            // handed over, which then waits for a start buffer that never fills.
-            if (sink.state() == QAudio::IdleState && now - m_channel->lastKick >= KickEveryMs)
-                kick();
-            if (now - u.beginClock - u.position > LateMs)
-                dropAudio(u);
-        }
-    } else if (u.sink) {
-        const QAudio::Error error = u.sink->error();
-        if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError ||
-            u.sink->state() == QAudio::StoppedState) {
-            dropAudio(u);
-        } else {
             // What the sound server says has been played, not what was handed to it.
             u.position = std::max(u.position, u.sink->processedUSecs() / 1000);
+            // The stream's report of running dry can come after the sound that follows was
+            // handed over, which then waits for a start buffer that never fills.
+            if (u.sink->state() == QAudio::IdleState && now - u.lastKick >= KickEveryMs)
+                kick(u);
             if (now - u.beginClock - u.position > LateMs)
                 dropAudio(u);
         }
@@ -513,7 +416,7 @@ void SpeechOutput::poll() {
             u = find(id);
         }
         if (u && done) {
-            erase(id, true);
+            erase(id);
             emit finished(id);
         }
     }
@@ -526,11 +429,10 @@ SpeechOutput::Utterance *SpeechOutput::find(int id) const {
     return it == m_utterances.end() ? nullptr : it->second.get();
 }
 
-void SpeechOutput::erase(int id, bool heardToEnd) {
+void SpeechOutput::erase(int id) {
     const auto it = m_utterances.find(id);
     if (it == m_utterances.end())
         return;
-    releaseChannel(*it->second, heardToEnd);
     if (it->second->sink)
         it->second->sink->stop();
     m_utterances.erase(it);

@@ -8,13 +8,10 @@
 //   (espeak-ng, or WaveSpeech for a sound file) ──chunks, queued signals──> main thread:
 //   QAudioSink plays them; started/word/mouth/bookmark/finished follow what is heard.
 //
-// Opening a sound server stream takes 30-50 ms, so speech in the engine's own format (its
-// sample rate, mono) goes through a warm channel: one push-mode sink opened ahead of use and
-// kept suspended (no CPU) between utterances. An utterance resumes it, pushes its sound as it
-// is made and tells the stream to play at once (a stream that ran dry otherwise waits for a
-// full start buffer); a second after all was heard it is suspended again. Stopping an
-// utterance closes that stream, dropping what the server still holds, and opens a fresh one.
-// Sound in other formats gets a sink of its own per utterance.
+// Each audible utterance has a stream of its own in push mode: it opens in a millisecond or
+// two, sound is pushed as it is made, and the stream is told to play at once rather than wait
+// for a full start buffer. Closing the stream ends the sound at once, and no stream is kept
+// open between utterances, where its timing updates would cost CPU at rest.
 //
 // Without an audio device, with audio turned off, or while another utterance holds the audio
 // channel, an utterance runs silently on the clock for the length of its synthesized sound, so
@@ -24,15 +21,16 @@
 #include "host/agent/speech/SpeechRequest.h"
 #include "host/agent/speech/SpeechTimeline.h"
 
-#include <QAudioDevice>
 #include <QObject>
 #include <QString>
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace tw {
 
@@ -44,9 +42,9 @@ class SpeechOutput : public QObject {
 public:
     using Clock = std::function<qint64()>; // milliseconds, never going back
 
-    // Starting the speech engine and opening the sound channel take a core and a trip to the
-    // sound server: the program does that this long after start-up, so the characters appear
-    // first. A Speak before then starts them at once.
+    // Starting the speech engine and loading its default voice take a core for a while: the
+    // program does that this long after start-up, so the characters appear first. A Speak
+    // before then starts them at once.
     static constexpr int StartUpDelayMs = 1500;
 
     explicit SpeechOutput(QObject *parent = nullptr, int warmUpDelayMs = 0);
@@ -99,36 +97,37 @@ signals:
 
 private:
     struct Utterance;
-    struct Channel;
 
     void onChunk(int id, const tw::SpeechChunk &chunk);
     void onFailed(int id, int number, const QString &description);
     void warmUp();
-    void onEngineRate(int sampleRate);
     void prepareAudio(Utterance &u);
-    bool takeChannel(Utterance &u, const QAudioDevice &device);
-    void openChannel(const QAudioDevice &device);
-    void releaseChannel(Utterance &u, bool heardToEnd);
+    void openStream(Utterance &u, int sampleRate, int channels);
     void pump(Utterance &u, bool kickAfter = false);
-    void kick();
-    void rest();
+    void kick(Utterance &u);
     void begin(Utterance &u);
     void dropAudio(Utterance &u);
     qint64 position(Utterance &u);
     bool isDone(const Utterance &u, qint64 position) const;
     Utterance *find(int id) const;
-    void erase(int id, bool heardToEnd = false);
+    void erase(int id);
     qreal sinkVolume() const;
 
+    // The last utterance whose sound or failure the speech thread has posted.
+    struct Posted {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int lastId = 0;
+    };
+
     std::map<int, std::unique_ptr<Utterance>> m_utterances;
-    std::unique_ptr<Channel> m_channel;
-    int m_engineRate = 0; // the speech engine's sample rate once known
+    std::shared_ptr<Posted> m_posted = std::make_shared<Posted>();
     QThread m_thread;
     SpeechWorker *m_worker;
     QTimer m_ticker;
-    QTimer m_restTimer; // suspends the channel once it has been free a while
     Clock m_clock;
     int m_nextId = 0;
+    int m_engineRate = 0; // the speech engine's sample rate, once it has started
     bool m_warmedUp = false;
     int m_volume = 100;
     bool m_audioEnabled = true;

@@ -473,6 +473,12 @@ bool SpeechSynthesizer::available() {
     return start(e);
 }
 
+int SpeechSynthesizer::sampleRate() {
+    Engine &e = engine();
+    std::lock_guard lock(e.mutex);
+    return start(e) ? e.sampleRate : 0;
+}
+
 bool SpeechSynthesizer::prepare(const SpeechVoice &voice) {
     Engine &e = engine();
     std::lock_guard lock(e.mutex);

@@ -34,6 +34,9 @@ public:
     // Whether espeak-ng and its data can be started (starts it once).
     static bool available();
 
+    // The sample rate of the engine's sound (mono), starting it once; 0 when it cannot start.
+    static int sampleRate();
+
     // Starts espeak-ng and loads a voice ahead of use, so a first Speak does not wait for the
     // engine's data to load. Gives whether that worked.
     static bool prepare(const SpeechVoice &voice);
