@@ -13,6 +13,7 @@
 #include "src/platform/FailureHandling.h"
 #include "src/platform/RecordStore.h"
 #include "src/platform/RegistryApi.h"
+#include "src/startup/StartupPictures.h"
 #include "src/startup/StartupRun.h"
 #include "src/state/SharedState.h"
 #include "src/state/SystemContext.h"
@@ -24,9 +25,8 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 namespace {
@@ -68,20 +68,16 @@ int sendCommand(int argc, char **argv, const QString &name) {
     return 1;
 }
 
-// The splash's first text needs the font database and the glyph machinery, which take tens of
-// milliseconds to set up. A second thread sets them up while the main one opens the settings,
-// tables and services; the main thread then finds them ready (Qt guards them for both).
-static std::jthread warmUpFonts() {
-    return std::jthread([] {
-        QFontDatabase::families();
-        QImage image(64, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        QFont font = painter.font();
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawText(image.rect(), QStringLiteral("Tumblewick"));
-    });
+// The splash needs the font database and the glyph machinery, which take tens of milliseconds
+// to set up, and its picture takes milliseconds more to draw. A second thread does both while
+// the main one opens the settings, tables and services; the main thread then finds them ready
+// (Qt guards the fonts for both). The thread ends before the application object does.
+static std::jthread warmUpSplash(qreal devicePixelRatio) {
+    return std::jthread(
+        [picture = tw::prepareSplashPicture(tw::SplashPictureSize, devicePixelRatio)]() mutable {
+            QFontDatabase::families();
+            picture();
+        });
 }
 
 int main(int argc, char **argv) {
@@ -103,7 +99,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Tumblewick"));
     QApplication::setOrganizationName(QStringLiteral("Farrowby"));
     QApplication::setQuitOnLastWindowClosed(false);
-    const std::jthread fonts = warmUpFonts();
+    const std::jthread splash = warmUpSplash(app.devicePixelRatio());
 
     tw::LinuxDesktop desktop;
     tw::RegistryStore registry;
@@ -117,7 +113,10 @@ int main(int argc, char **argv) {
                            tw::MessageIcon::Critical);
         return 1;
     }
-    registry.registerHelpFolder(tw::App::path());
+    // Registering the help folder may write its file and wait for the disk. Nothing reads it
+    // before the start-up run, so the services are made meanwhile.
+    std::future<bool> helpFolder = std::async(
+        std::launch::async, [&registry] { return registry.registerHelpFolder(tw::App::path()); });
 
     tw::AgentService agent;
     tw::SharedState state(desktop);
@@ -139,6 +138,7 @@ int main(int argc, char **argv) {
     if (!bus.start())
         qInfo("tumblewick: not on the session bus: %s", qPrintable(bus.errorString()));
 
+    helpFolder.wait();
     tw::StartupRun startup(context);
     startup.run();
     return QApplication::exec();

@@ -6,7 +6,8 @@
 //   - peak resident memory after the start with both characters shown;
 //   - CPU of both characters at rest over 10 s;
 //   - Speak to the first sound on the sound server's null sink, when PulseAudio can run.
-// The program starts as a returning user (no wizard, no greeting).
+// The program starts as a returning user (no wizard, no greeting). `program_bench --start-only
+// --runs N` measures only the first, N times each.
 #include "tests/e2e/AgentClient.h"
 #include "tests/e2e/DesktopSession.h"
 #include "tests/e2e/ProgramUnderTest.h"
@@ -23,9 +24,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -34,7 +37,9 @@ using namespace tw::e2e;
 
 namespace {
 
-constexpr int Runs = 3;
+// Starts measured of each (--runs N), and whether to stop after them (--start-only).
+int Runs = 3;
+bool StartOnly = false;
 constexpr int SpeechRuns = 7;
 constexpr int RestSeconds = 10;
 // The main agent stands at the top left after a normal start.
@@ -213,36 +218,38 @@ int run(const QString &display) {
     QRect agentRect(0, 0, 128, 128);
     QString report;
 
+    // The program and the bare window take turns, so a change in the machine's load between
+    // runs falls on both alike.
     for (int i = 0; i < Runs; ++i) {
-        DesktopSession session(display, {.sound = false});
-        returningUser(session);
-        waitForBlank(StartArea);
-        const qint64 start = monotonicNs();
-        ProgramUnderTest program(session);
-        std::optional<double> service;
-        const std::optional<double> painted = timeToPaint(start, StartArea, [&] {
-            if (!service && session.bus().interface()->isServiceRegistered(Service).value())
+        {
+            DesktopSession session(display, {.sound = false});
+            returningUser(session);
+            waitForBlank(StartArea);
+            const qint64 start = monotonicNs();
+            ProgramUnderTest program(session);
+            std::optional<double> service;
+            const std::optional<double> painted = timeToPaint(start, StartArea, [&] {
+                if (!service && session.bus().interface()->isServiceRegistered(Service).value())
+                    service = msSince(start);
+                return program.running();
+            });
+            if (!painted) {
+                std::fprintf(stderr, "tumblewick never painted (%s):\n%s\n",
+                             qPrintable(program.endDescription()), qPrintable(program.log()));
+                return 1;
+            }
+            programPaint.values.push_back(*painted);
+            program.waitForService();
+            if (!service)
                 service = msSince(start);
-            return program.running();
-        });
-        if (!painted) {
-            std::fprintf(stderr, "tumblewick never painted (%s):\n%s\n",
-                         qPrintable(program.endDescription()), qPrintable(program.log()));
-            return 1;
+            programService.values.push_back(*service);
+            AgentClient agent(session.bus(), Service);
+            const QVariantMap s = agent.state(QStringLiteral("AgentA"));
+            agentRect = QRect(s.value(QStringLiteral("left")).toInt(),
+                              s.value(QStringLiteral("top")).toInt(),
+                              s.value(QStringLiteral("width")).toInt(),
+                              s.value(QStringLiteral("height")).toInt());
         }
-        programPaint.values.push_back(*painted);
-        program.waitForService();
-        if (!service)
-            service = msSince(start);
-        programService.values.push_back(*service);
-        AgentClient agent(session.bus(), Service);
-        const QVariantMap s = agent.state(QStringLiteral("AgentA"));
-        agentRect = QRect(
-            s.value(QStringLiteral("left")).toInt(), s.value(QStringLiteral("top")).toInt(),
-            s.value(QStringLiteral("width")).toInt(), s.value(QStringLiteral("height")).toInt());
-    }
-
-    for (int i = 0; i < Runs; ++i) {
         DesktopSession session(display, {.sound = false});
         waitForBlank(StartArea);
         const qint64 start = monotonicNs();
@@ -251,6 +258,21 @@ int run(const QString &display) {
             timeToPaint(start, StartArea, [&] { return bare->running(); });
         if (painted)
             barePaint.values.push_back(*painted);
+    }
+
+    if (StartOnly) {
+        std::printf("Tumblewick start, Xvfb %dx%d, median of %d runs\n",
+                    XServer::ScreenSize.width(), XServer::ScreenSize.height(), Runs);
+        std::printf("  start -> main agent painted   tumblewick      %s\n",
+                    qPrintable(programPaint.text("ms")));
+        std::printf("                                bare Qt window  %s\n",
+                    qPrintable(barePaint.text("ms")));
+        if (!programPaint.values.empty() && !barePaint.values.empty())
+            std::printf("                                ratio           %.2f\n",
+                        programPaint.median() / barePaint.median());
+        std::printf("  start -> service on the bus   tumblewick      %s\n",
+                    qPrintable(programService.text("ms")));
+        return 0;
     }
 
     // Both characters shown with nothing to do and idle animations off: what the program
@@ -367,6 +389,13 @@ int run(const QString &display) {
 } // namespace
 
 int main(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--start-only")
+            StartOnly = true;
+        else if (argument == "--runs" && i + 1 < argc)
+            Runs = std::max(1, std::atoi(argv[++i]));
+    }
     std::unique_ptr<XServer> x;
     try {
         x = std::make_unique<XServer>();

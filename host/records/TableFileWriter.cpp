@@ -99,6 +99,10 @@ void writeTableFile(const QString &path, const QString &table, const QStringList
                       .arg(TableFile::quoteIdentifier(table), parameters.join(QLatin1Char(','))),
                   rows);
         db.exec(QStringLiteral("COMMIT"));
+        // The program opens its tables in WAL mode. A file that is already in it opens without
+        // the journal change and its flushes to disk, which a fresh copy would otherwise make
+        // at its first start.
+        db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     } catch (...) {
         QFile::remove(temp);
         throw;

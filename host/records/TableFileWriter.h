@@ -4,7 +4,8 @@
 // Writes a new table file holding one table of text fields and its rows, in their order. Used
 // by the build to make the delivered files from their text sources, and by tests for fixtures.
 // The file is written under a temporary name and renamed into place, so a failed run never
-// leaves half a file under the real name.
+// leaves half a file under the real name. It is left in WAL mode, the mode the program keeps
+// its tables in.
 
 #include <QList>
 #include <QString>

@@ -63,13 +63,47 @@ enum class FileState {
     Unreadable, // present but the system refuses to read it: never replaced
 };
 
+// What tells one version of a file from another without reading it. A write by this program
+// renames a new file into place (a new inode); an edit in place changes the modification time,
+// and one that puts the old time back changes the status-change time.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0; // ns
+    std::int64_t changed = 0;  // ns
+
+    bool operator==(const FileStamp &other) const = default;
+};
+
+std::int64_t nanoseconds(const timespec &time) {
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat &info) {
+    return {info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
+}
+
+std::int64_t wallClockNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+// File times are only as fine as the file system keeps them (two seconds on some), so a file
+// changed this recently may change again without its times moving: its stamp is not trusted.
+constexpr std::int64_t StampSettleNs = 2'000'000'000;
+
 struct LoadedFile {
     FileState state = FileState::Missing;
     RegKey top;
     QByteArray bytes;
+    std::optional<FileStamp> stamp; // of the bytes read, when the file was read
 };
 
-LoadedFile loadFile(const QString &path) {
+// Reads the file's bytes; state Readable here only says they were read.
+LoadedFile readFile(const QString &path) {
     LoadedFile loaded;
     Descriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -81,6 +115,7 @@ LoadedFile loadFile(const QString &path) {
         loaded.state = FileState::Unreadable;
         return loaded;
     }
+    loaded.stamp = stampOf(info);
     if (info.st_size > MaxFileSize) {
         loaded.state = FileState::Unparsable;
         return loaded;
@@ -107,13 +142,24 @@ LoadedFile loadFile(const QString &path) {
         }
     }
     loaded.bytes.truncate(filled);
+    loaded.state = FileState::Readable;
+    return loaded;
+}
+
+// Parses what readFile read: Readable becomes Unparsable when the bytes are no registry text.
+void parseFile(LoadedFile &loaded) {
+    if (loaded.state != FileState::Readable)
+        return;
     RegParseResult parsed = RegFile::parse(loaded.bytes);
-    if (parsed.top) {
-        loaded.state = FileState::Readable;
+    if (parsed.top)
         loaded.top = std::move(*parsed.top);
-    } else {
+    else
         loaded.state = FileState::Unparsable;
-    }
+}
+
+LoadedFile loadFile(const QString &path) {
+    LoadedFile loaded = readFile(path);
+    parseFile(loaded);
     return loaded;
 }
 
@@ -263,6 +309,41 @@ RegKey RegistryStore::readRoot(RegistryRoot root) const {
     return takeRoot(loaded.top, root);
 }
 
+struct RegistryStore::CachedRoot {
+    std::optional<FileStamp> stamp; // set when the stamp can be trusted to show a change
+    QByteArray bytes;               // as read, when they parsed
+    std::shared_ptr<const RegKey> key;
+};
+
+std::shared_ptr<const RegKey> RegistryStore::currentRoot(RegistryRoot root) const {
+    const QString path = filePath(root);
+    const std::lock_guard guard(m_cacheMutex);
+    std::shared_ptr<const CachedRoot> &cached = m_cache[static_cast<std::size_t>(root)];
+    if (cached && cached->stamp) {
+        struct stat info {};
+        if (::stat(nativePath(path).constData(), &info) == 0 && stampOf(info) == *cached->stamp)
+            return cached->key;
+    }
+    const std::int64_t readAt = wallClockNs();
+    LoadedFile loaded = readFile(path);
+    auto fresh = std::make_shared<CachedRoot>();
+    if (loaded.stamp && loaded.stamp->modified < readAt - StampSettleNs &&
+        loaded.stamp->changed < readAt - StampSettleNs)
+        fresh->stamp = loaded.stamp;
+    if (loaded.state == FileState::Readable && cached && cached->key &&
+        loaded.bytes == cached->bytes) {
+        fresh->key = cached->key;
+        fresh->bytes = std::move(loaded.bytes);
+    } else {
+        parseFile(loaded);
+        if (loaded.state == FileState::Readable)
+            fresh->bytes = std::move(loaded.bytes);
+        fresh->key = std::make_shared<const RegKey>(takeRoot(loaded.top, root));
+    }
+    cached = std::move(fresh);
+    return cached->key;
+}
+
 std::int32_t RegistryStore::update(RegistryRoot root, const Change &change) {
     if (!ensureFolder(m_folder))
         return ERROR_CANTWRITE;
@@ -307,7 +388,7 @@ std::int32_t RegistryStore::openKey(RegistryRoot root, const QString &keyPath, R
     std::optional<QStringList> path = RegKey::splitPath(keyPath);
     if (!path)
         return ERROR_FILE_NOT_FOUND; // no key can have such a path
-    if (!readRoot(root).find(*path))
+    if (!currentRoot(root)->find(*path))
         return ERROR_FILE_NOT_FOUND;
     return addKey(root, std::move(*path), key);
 }
@@ -337,8 +418,8 @@ std::int32_t RegistryStore::queryValue(RegistryKey key, const QString &valueName
         return ERROR_INVALID_HANDLE;
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    const RegKey rootKey = readRoot(open->root);
-    const RegKey *found = rootKey.find(open->path);
+    const std::shared_ptr<const RegKey> rootKey = currentRoot(open->root);
+    const RegKey *found = rootKey->find(open->path);
     if (!found)
         return ERROR_KEY_DELETED;
     const RegValue *value = found->value(valueName);
@@ -398,7 +479,7 @@ bool RegistryStore::registerHelpFolder(const QString &programFolder) {
         return value && value->type == REG_SZ &&
                CutAtNul(RegFile::fromUtf16Le(value->data)) == folder;
     };
-    if (holdsFolder(readRoot(HKEY_CLASSES_ROOT)))
+    if (holdsFolder(*currentRoot(HKEY_CLASSES_ROOT)))
         return true;
     QByteArray data = RegFile::toUtf16Le(folder);
     data.append(2, '\0');

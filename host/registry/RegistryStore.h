@@ -5,12 +5,14 @@
 // file, named after the root, in the registry folder ($TUMBLEWICK_REGISTRY_DIR, else
 // $XDG_CONFIG_HOME/tumblewick, else ~/.config/tumblewick).
 //
-// Nothing is cached: every call reads the file afresh, so other processes' writes show at
-// once. Every write is a whole-file replacement under an exclusive lock on "<file>.lock": read
-// the current file, apply the one change, write "<file>.tmp-<random>", fsync it, rename it over
-// the file and fsync the folder. A write killed at any moment leaves the old or the new file;
-// the temporary file it may leave is removed by the next write. Files are mode 0600, a missing
-// folder is created 0700.
+// Reads see other processes' writes at once: each read checks the file's identity, size and
+// times, and reads it again when any of them moved (or when the file changed too recently for
+// its times to be trusted). The parsed keys are kept and reused while the file's bytes stay
+// the same, so the many reads of a start-up parse the file once. Every write is a whole-file
+// replacement under an exclusive lock on "<file>.lock": read the current file, apply the one
+// change, write "<file>.tmp-<random>", fsync it, rename it over the file and fsync the folder. A
+// write killed at any moment leaves the old or the new file; the temporary file it may leave is
+// removed by the next write. Files are mode 0600, a missing folder is created 0700.
 //
 // A file that cannot be read as registry text reads as an empty root (missing values). Before
 // the next write replaces it, it is kept beside as "<file>.unreadable-YYYYMMDD-HHMMSS".
@@ -19,7 +21,9 @@
 #include "src/platform/RegistryApi.h"
 
 #include <QString>
+#include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -67,6 +71,10 @@ private:
         QStringList path;
     };
 
+    struct CachedRoot;
+
+    // The root's keys as the file holds them now; kept while the file stays the same.
+    std::shared_ptr<const RegKey> currentRoot(RegistryRoot root) const;
     std::int32_t addKey(RegistryRoot root, QStringList path, RegistryKey *key);
     std::optional<OpenKey> openedKey(RegistryKey key) const;
 
@@ -74,6 +82,8 @@ private:
     mutable std::mutex m_mutex; // guards the open keys only; files are guarded by the lock
     std::unordered_map<RegistryKey, OpenKey> m_openKeys;
     RegistryKey m_nextKey = 1;
+    mutable std::mutex m_cacheMutex;                                  // guards m_cache
+    mutable std::array<std::shared_ptr<const CachedRoot>, 2> m_cache; // by RegistryRoot
 };
 
 } // namespace tw

@@ -2,11 +2,16 @@
 #include "src/startup/StartupPictures.h"
 
 #include <QFont>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtMath>
+
+#include <future>
+#include <mutex>
+#include <optional>
 
 namespace tw {
 
@@ -111,11 +116,13 @@ void drawCandle(QPainter &painter, const QPointF &base, qreal height) {
                         eye * 1.4);
 }
 
-} // namespace
-
-QPixmap splashPicture(const QSize &size, qreal devicePixelRatio) {
-    QPixmap pixmap = canvas(size, devicePixelRatio);
-    QPainter painter(&pixmap);
+// Drawn into an image, which any thread may paint, rather than a pixmap, which only the main
+// thread may; on the raster back end a pixmap made from it holds the same pixels.
+QImage drawSplash(const QSize &size, qreal ratio) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(QPointF(0, 0), QSizeF(size));
 
@@ -140,7 +147,45 @@ QPixmap splashPicture(const QSize &size, qreal devicePixelRatio) {
     painter.setPen(Qt::white);
     painter.drawText(QRectF(0, area.height() * 0.03, area.width(), area.height() * 0.2),
                      Qt::AlignCenter, QStringLiteral("Tumblewick"));
-    return pixmap;
+    painter.end();
+    return image;
+}
+
+struct PreparedSplash {
+    QSize size;
+    qreal ratio;
+    std::future<QImage> image;
+};
+
+std::mutex preparedMutex;
+std::optional<PreparedSplash> prepared; // guarded by preparedMutex
+
+} // namespace
+
+std::packaged_task<void()> prepareSplashPicture(const QSize &size, qreal devicePixelRatio) {
+    std::packaged_task<QImage()> draw(
+        [size, devicePixelRatio] { return drawSplash(size, devicePixelRatio); });
+    {
+        const std::lock_guard guard(preparedMutex);
+        prepared = PreparedSplash{size, devicePixelRatio, draw.get_future()};
+    }
+    return std::packaged_task<void()>([draw = std::move(draw)]() mutable { draw(); });
+}
+
+QPixmap splashPicture(const QSize &size, qreal devicePixelRatio) {
+    std::optional<PreparedSplash> ready;
+    {
+        const std::lock_guard guard(preparedMutex);
+        ready.swap(prepared);
+    }
+    if (ready && ready->size == size && ready->ratio == devicePixelRatio) {
+        try {
+            return QPixmap::fromImage(ready->image.get());
+        } catch (const std::future_error &) {
+            // The drawing was dropped unrun: draw here.
+        }
+    }
+    return QPixmap::fromImage(drawSplash(size, devicePixelRatio));
 }
 
 QPixmap puzzledPicture(const QSize &size, qreal devicePixelRatio) {

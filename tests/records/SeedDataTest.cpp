@@ -4,6 +4,7 @@
 
 #include "host/records/ProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -94,6 +95,25 @@ TEST(SeedData, aNewUsersFolderIsSeededWithTablesTheStoreOpens) {
         QList<QObject *> controls;
         EXPECT_NO_THROW(openBound(folder + '/' + t.file, t, controls)) << t.file.data();
     }
+}
+
+// A fresh copy opens without switching its journal: table files are written in WAL mode (the
+// header's read and write versions are 2), whole, with no log beside them.
+TEST(SeedData, tableFilesAreWrittenInWalModeAndWhole) {
+    const auto inWalMode = [](const QString &path) {
+        QFile file(path);
+        const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(100) : QByteArray();
+        return header.size() == 100 && header.startsWith("SQLite format 3") && header[18] == 2 &&
+               header[19] == 2;
+    };
+    for (const DataTables::TableDefinition &t : DataTables::Tables)
+        EXPECT_TRUE(inWalMode(delivered(QString(t.file)))) << t.file.data();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.mdb");
+    writeTableFile(path, "T", {"A"}, {{"x"}, {"y"}});
+    EXPECT_TRUE(inWalMode(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.mdb"});
 }
 
 TEST(SeedTool, makesATableFromItsSourceAndRefusesSourcesThatDoNotFit) {

@@ -6,8 +6,15 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -179,6 +186,87 @@ TEST_F(RegistryStoreFiles, unchangedWriteLeavesFileAlone) {
     EXPECT_EQ(inodeOf(userFile()), before);
     ASSERT_EQ(set("K", "V", REG_SZ, "other"), ERROR_SUCCESS);
     EXPECT_NE(inodeOf(userFile()), before);
+}
+
+// Reads keep the parsed file while it stays the same; every kind of change must still show,
+// both while the file is fresh (its times not yet trusted) and once its times have settled.
+TEST(RegistryStoreReads, seeEveryChangeOfTheFile) {
+    const auto valueFile = [](const char *text) {
+        return QByteArray("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n"
+                          "\"V\"=\"") +
+               text + "\"\n";
+    };
+    const auto store = [](RegistryStore &registry, const QByteArray &text) {
+        RegistryKey key = 0;
+        ASSERT_EQ(registry.createKey(HKEY_CURRENT_USER, "K", &key), ERROR_SUCCESS);
+        ASSERT_EQ(registry.setValue(key, "V", REG_SZ,
+                                    reinterpret_cast<const std::byte *>(text.data()),
+                                    static_cast<std::uint32_t>(text.size())),
+                  ERROR_SUCCESS);
+        registry.closeKey(key);
+    };
+    const auto read = [](RegistryStore &registry) {
+        setRegistryApi(&registry);
+        std::optional<QString> value = ReadSetting(HKEY_CURRENT_USER, "K", "V");
+        setRegistryApi(nullptr);
+        return value;
+    };
+    const auto setTimes = [](const QString &file, const timespec &modified) {
+        const timespec times[2] = {modified, modified};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+    };
+    using Change = std::function<void(RegistryStore & reader, const QString &file)>;
+    const struct Case {
+        const char *name;
+        Change change;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"another connection writes",
+         [&](RegistryStore &reader, const QString &) {
+             RegistryStore other(reader.folder());
+             store(other, "new");
+         },
+         "new"},
+        {"the reader writes", [&](RegistryStore &reader, const QString &) { store(reader, "new"); },
+         "new"},
+        {"edited in place, same size, modification time put back",
+         [&](RegistryStore &, const QString &file) {
+             struct stat before {};
+             ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+             writeBytes(file, valueFile("new"));
+             ASSERT_TRUE(setTimes(file, before.st_mtim));
+         },
+         "new"},
+        {"no registry text", [&](RegistryStore &, const QString &file) { writeBytes(file, "x"); },
+         std::nullopt},
+        {"removed", [](RegistryStore &, const QString &file) { QFile::remove(file); },
+         std::nullopt},
+    };
+
+    QTemporaryDir dir;
+    for (const bool settled : {false, true}) {
+        // Each case on its own file, last modified an hour ago: only its status-change time
+        // is recent, and it settles during the pause.
+        std::vector<std::unique_ptr<RegistryStore>> readers;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            readers.push_back(std::make_unique<RegistryStore>(
+                dir.filePath(QStringLiteral("%1-%2").arg(settled).arg(i))));
+            const QString file = readers.back()->filePath(HKEY_CURRENT_USER);
+            writeBytes(file, valueFile("old"));
+            ASSERT_TRUE(setTimes(file, timespec{::time(nullptr) - 3600, 0}));
+            ASSERT_EQ(read(*readers.back()), QStringLiteral("old"));
+        }
+        if (settled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].name) + (settled ? ", settled" : ", fresh"));
+            RegistryStore &reader = *readers[i];
+            EXPECT_EQ(read(reader), QStringLiteral("old"));
+            cases[i].change(reader, reader.filePath(HKEY_CURRENT_USER));
+            EXPECT_EQ(read(reader), cases[i].expected);
+            EXPECT_EQ(read(reader), cases[i].expected);
+        }
+    }
 }
 
 TEST_F(RegistryStoreFiles, unparsableFileReadsEmptyAndIsKeptAsideOnNextWrite) {

@@ -10,8 +10,12 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -25,12 +29,32 @@ xcb_connection_t *connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// The atoms of names. Each question to the server is a round trip and every character and
+// balloon window asks for the same few at start-up, so each name is asked once, and the names
+// not known yet are asked together. The widgets' thread is the only caller.
+template <std::size_t N>
+std::array<xcb_atom_t, N> atoms(xcb_connection_t *c, const std::array<const char *, N> &names) {
+    static std::map<std::string, xcb_atom_t, std::less<>> known;
+    std::vector<std::pair<const char *, xcb_intern_atom_cookie_t>> asked;
+    for (const char *name : names)
+        if (!known.contains(std::string_view(name)))
+            asked.emplace_back(name, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name));
+    for (const auto &[name, cookie] : asked) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        if (reply && reply->atom != XCB_ATOM_NONE)
+            known.emplace(name, reply->atom);
+        std::free(reply);
+    }
+    std::array<xcb_atom_t, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto it = known.find(std::string_view(names[i]));
+        out[i] = it == known.end() ? xcb_atom_t(XCB_ATOM_NONE) : it->second;
+    }
+    return out;
+}
+
 xcb_atom_t atom(xcb_connection_t *c, const char *name) {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
+    return atoms(c, std::array{name})[0];
 }
 
 // The shape a window was last given, so switching between the two ways undoes the other one.
@@ -115,9 +139,9 @@ void WindowShape::skipTaskbar(QWidget *window) {
     if (!c)
         return;
     // Qt keeps the states already on an unmapped window when it adds its own at show().
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    const auto [state, skipTaskbar, skipPager] = atoms(
+        c, std::array{"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    const xcb_atom_t states[] = {skipTaskbar, skipPager};
     xcb_change_property(c, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window->winId()), state,
                         XCB_ATOM_ATOM, 32, 2, states);
     xcb_flush(c);
