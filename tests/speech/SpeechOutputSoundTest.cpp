@@ -93,12 +93,20 @@ public:
         // The program's own audio goes there too; set before Qt first looks for devices.
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
         m_recorder.setProcessEnvironment(m_env);
-        m_recorder.start(QStringLiteral("parec"),
-                         {QStringLiteral("--device=null.monitor"), QStringLiteral("--raw"),
-                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
-                          QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10")});
-        if (!m_recorder.waitForStarted() ||
-            !waitFor([&] { return m_recorder.waitForReadyRead(10); }))
+        // The daemon's socket can be there a moment before it takes connections (longer on a
+        // busy machine), so a recorder that gives up at once is started again.
+        const auto recording = [this] {
+            if (m_recorder.state() == QProcess::NotRunning) {
+                m_recorder.start(QStringLiteral("parec"),
+                                 {QStringLiteral("--device=null.monitor"), QStringLiteral("--raw"),
+                                  QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                                  QStringLiteral("--channels=1"),
+                                  QStringLiteral("--latency-msec=10")});
+                m_recorder.waitForStarted();
+            }
+            return m_recorder.waitForReadyRead(10);
+        };
+        if (!waitFor(recording, 20000))
             m_missing = "parec does not record";
         whileWaiting = [this] { poll(); };
     }
