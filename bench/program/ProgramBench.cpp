@@ -203,6 +203,22 @@ std::pair<double, QString> restingCpu(pid_t pid) {
             busiestThreads(threads0, threadCpuSeconds(pid), wall)};
 }
 
+// The heading and the start-time lines of the report.
+void printStart(const char *heading, const Series &programPaint, const Series &barePaint,
+                const Series &programService) {
+    std::printf("%s, Xvfb %dx%d, median of %d runs\n", heading, XServer::ScreenSize.width(),
+                XServer::ScreenSize.height(), Runs);
+    std::printf("  start -> main agent painted   tumblewick      %s\n",
+                qPrintable(programPaint.text("ms")));
+    std::printf("                                bare Qt window  %s\n",
+                qPrintable(barePaint.text("ms")));
+    if (!programPaint.values.empty() && !barePaint.values.empty())
+        std::printf("                                ratio           %.2f\n",
+                    programPaint.median() / barePaint.median());
+    std::printf("  start -> service on the bus   tumblewick      %s\n",
+                qPrintable(programService.text("ms")));
+}
+
 std::unique_ptr<ChildProcess> startBareWindow(DesktopSession &session, const QRect &rect) {
     ChildProcess::Options options;
     options.program = QStringLiteral(TUMBLEWICK_BARE_WINDOW);
@@ -261,17 +277,7 @@ int run(const QString &display) {
     }
 
     if (StartOnly) {
-        std::printf("Tumblewick start, Xvfb %dx%d, median of %d runs\n",
-                    XServer::ScreenSize.width(), XServer::ScreenSize.height(), Runs);
-        std::printf("  start -> main agent painted   tumblewick      %s\n",
-                    qPrintable(programPaint.text("ms")));
-        std::printf("                                bare Qt window  %s\n",
-                    qPrintable(barePaint.text("ms")));
-        if (!programPaint.values.empty() && !barePaint.values.empty())
-            std::printf("                                ratio           %.2f\n",
-                        programPaint.median() / barePaint.median());
-        std::printf("  start -> service on the bus   tumblewick      %s\n",
-                    qPrintable(programService.text("ms")));
+        printStart("Tumblewick start", programPaint, barePaint, programService);
         return 0;
     }
 
@@ -357,17 +363,7 @@ int run(const QString &display) {
         sound = QStringLiteral("not measured: ") + session.soundUnavailableReason();
     }
 
-    std::printf("Tumblewick whole-program measurements, Xvfb %dx%d, median of %d runs\n",
-                XServer::ScreenSize.width(), XServer::ScreenSize.height(), Runs);
-    std::printf("  start -> main agent painted   tumblewick      %s\n",
-                qPrintable(programPaint.text("ms")));
-    std::printf("                                bare Qt window  %s\n",
-                qPrintable(barePaint.text("ms")));
-    if (!programPaint.values.empty() && !barePaint.values.empty())
-        std::printf("                                ratio           %.2f\n",
-                    programPaint.median() / barePaint.median());
-    std::printf("  start -> service on the bus   tumblewick      %s\n",
-                qPrintable(programService.text("ms")));
+    printStart("Tumblewick whole-program measurements", programPaint, barePaint, programService);
     std::printf("  peak RSS, both characters     tumblewick      %.1f MB (resident now %.1f MB)\n",
                 peakKb / 1024.0, rssKb / 1024.0);
     std::printf("                                bare Qt window  %.1f MB\n", barePeakKb / 1024.0);

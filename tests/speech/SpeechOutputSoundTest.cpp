@@ -201,6 +201,18 @@ protected:
         return m_out->duration(id);
     }
 
+    // Speaks text and checks it is heard from its start for its whole length, and nothing
+    // plays after its end.
+    void expectHeardWhole(const std::string &text) {
+        const int id = m_out->speak(request(text));
+        const qint64 length = durationOf(id);
+        ASSERT_GT(length, 0);
+        EXPECT_TRUE(m_server->waitForSound());
+        ASSERT_TRUE(waitUntilFinished(id));
+        EXPECT_GE(heardFor(id), length - 50);
+        EXPECT_FALSE(m_server->soundAfter(m_finishedAt[id]));
+    }
+
     static inline std::unique_ptr<SoundServer> m_server;
     std::unique_ptr<SpeechOutput> m_out;
     std::map<int, qint64> m_startedAt;
@@ -212,29 +224,17 @@ protected:
 TEST_F(SpeechOutputSoundTest, UtterancesOneAfterAnotherAreHeardForTheirLength) {
     for (const std::string &text : {LongText, std::string("Hi."), std::string("Short one.")}) {
         SCOPED_TRACE(text);
-        const int id = m_out->speak(request(text));
-        const qint64 length = durationOf(id);
-        ASSERT_GT(length, 0);
-        EXPECT_TRUE(m_server->waitForSound());
-        ASSERT_TRUE(waitUntilFinished(id));
-        EXPECT_GE(heardFor(id), length - 50);
-        EXPECT_FALSE(m_server->soundAfter(m_finishedAt[id])); // nothing plays after the end
+        expectHeardWhole(text);
     }
 }
 
-// After a quiet spell the output rests; short and long utterances are heard from there, each
-// for its whole length, and nothing of one is left over to play before the next.
+// After a quiet spell, short and long utterances are heard, each for its whole length, and
+// nothing of one is left over to play before the next.
 TEST_F(SpeechOutputSoundTest, UtterancesAfterAQuietSpellAreHeard) {
     for (const std::string &text : {std::string("Hi."), LongText, std::string("Okay.")}) {
         SCOPED_TRACE(text);
         waitFor([] { return false; }, 1500);
-        const int id = m_out->speak(request(text));
-        const qint64 length = durationOf(id);
-        ASSERT_GT(length, 0);
-        EXPECT_TRUE(m_server->waitForSound());
-        ASSERT_TRUE(waitUntilFinished(id));
-        EXPECT_GE(heardFor(id), length - 50);
-        EXPECT_FALSE(m_server->soundAfter(m_finishedAt[id]));
+        expectHeardWhole(text);
     }
 }
 

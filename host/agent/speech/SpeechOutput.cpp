@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/speech/SpeechOutput.h"
 
-#include "host/agent/speech/SpeechAudioDevice.h"
+#include "host/agent/speech/PendingSound.h"
 #include "host/agent/speech/SpeechSynthesizer.h"
 #include "host/agent/speech/SpeechWorker.h"
 
@@ -56,13 +56,13 @@ struct SpeechOutput::Utterance {
     bool synthesized = false;       // the last chunk arrived
     qint64 producedFrames = 0;
     qint64 durationMs = 0;
-    qint64 position = 0;                       // milliseconds heard so far
-    qint64 silentBase = 0;                     // clock reading at position zero, when silent
-    qint64 beginClock = 0;                     // clock reading when playing began
-    std::unique_ptr<SpeechAudioDevice> device; // sound not yet handed to the sink
-    std::unique_ptr<QAudioSink> sink;          // its own stream, in push mode
-    QIODevice *io = nullptr;                   // where sound is pushed; owned by sink
-    qint64 lastKick = 0;                       // clock reading of the last kick
+    qint64 position = 0;                   // milliseconds heard so far
+    qint64 silentBase = 0;                 // clock reading at position zero, when silent
+    qint64 beginClock = 0;                 // clock reading when playing began
+    std::unique_ptr<PendingSound> pending; // sound not yet handed to the sink
+    std::unique_ptr<QAudioSink> sink;      // its own stream, in push mode
+    QIODevice *io = nullptr;               // where sound is pushed; owned by sink
+    qint64 lastKick = 0;                   // clock reading of the last kick
 
     qint64 producedMs() const { return sampleRate > 0 ? producedFrames * 1000 / sampleRate : 0; }
 };
@@ -240,8 +240,8 @@ void SpeechOutput::onChunk(int id, const SpeechChunk &chunk) {
         u->prepared = true;
         prepareAudio(*u);
     }
-    if (u->device)
-        u->device->append(chunk.samples);
+    if (u->pending)
+        u->pending->append(chunk.samples);
     if (u->begun)
         pump(*u);
     // The stream starts with some sound in hand, so it does not run dry at once (synthesis is
@@ -300,18 +300,17 @@ void SpeechOutput::openStream(Utterance &u, int sampleRate, int channels) {
         u.io = nullptr;
         return;
     }
-    u.device = std::make_unique<SpeechAudioDevice>();
-    u.device->open(QIODevice::ReadOnly);
+    u.pending = std::make_unique<PendingSound>();
 }
 
 // Hands the stream as much of the utterance's sound as it has room for. A new stream, or one
 // that ran dry, waits for a full start buffer before it plays, which a short utterance never
 // fills, so it is told to play what it has.
 void SpeechOutput::pump(Utterance &u, bool kickAfter) {
-    if (!u.sink || !u.device)
+    if (!u.sink || !u.pending)
         return;
     const bool ranDry = u.sink->state() == QAudio::IdleState;
-    const qint64 written = u.device->writeTo(u.io, u.sink->bytesFree());
+    const qint64 written = u.pending->writeTo(u.io, u.sink->bytesFree());
     // A full buffer holds at least a start buffer, so it plays by itself.
     if (written > 0 && (ranDry || kickAfter) && u.sink->bytesFree() > 0)
         kick(u);
@@ -344,7 +343,7 @@ void SpeechOutput::dropAudio(Utterance &u) {
     u.sink->stop();
     u.sink.reset();
     u.io = nullptr;
-    u.device.reset();
+    u.pending.reset();
     u.silentBase = m_clock() - u.position;
 }
 
