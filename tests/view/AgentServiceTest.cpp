@@ -232,10 +232,12 @@ TEST_F(AgentServiceTest, PropertySheetStoresOptionsAndRaisesAgentPropertyChange)
 }
 
 // The real speech path: espeak-ng on the speech thread, timing kept silently without a sound
-// server, every word revealed in the balloon and the request done at the end.
+// server, every word revealed in the balloon and the request done at the end. The speech parts
+// come as the module's do, made when the first Speak needs them.
 TEST(AgentServiceSpeechTest, SpeaksThroughEspeakAndRevealsEveryWord) {
     QTemporaryDir dir;
     AgentService::Parts parts;
+    parts.module = [] { return DeferredSpeech::Loaded{makeSpeechParts, {}}; };
     parts.timing.idleRoundMs = 600'000;
     parts.optionsPath = dir.filePath(QStringLiteral("agent.conf"));
     AgentService service(std::move(parts));

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The character loader's mapping of a file into the engine's definition, and the Qt drivers.
 #include "host/agent/engine/AgentEngine.h"
+#include "host/agent/speech/SoundEffectPlayer.h"
+#include "host/agent/speech/SpeechOutputSynthesis.h"
 #include "host/agent/view/AcsCharacterLoader.h"
 #include "host/agent/view/QtEngineDriver.h"
-#include "host/agent/view/SoundEffectPlayer.h"
-#include "host/agent/view/SpeechOutputSynthesis.h"
 #include "src/platform/Failure.h"
 #include "tests/view/TinyCharacter.h"
 

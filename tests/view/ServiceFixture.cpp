@@ -43,6 +43,9 @@ AgentService &ServiceFixture::service() {
         m_sounds = sounds.get();
         parts.speech = std::move(speech);
         parts.sounds = std::move(sounds);
+        auto voice = std::make_unique<VoiceInput>();
+        m_voice = voice.get();
+        parts.voice = std::move(voice);
         parts.timing = m_timing;
         parts.seed = 1;
         m_service = std::make_unique<AgentService>(std::move(parts));

@@ -5,6 +5,7 @@
 // sounds and short balloon times, its options file in a temporary folder, and the tiny test
 // character written there.
 
+#include "host/agent/speech/VoiceInput.h"
 #include "host/agent/view/AgentService.h"
 #include "tests/view/TinyCharacter.h"
 
@@ -63,6 +64,7 @@ protected:
     EngineTiming m_timing;
     TestSpeech *m_speech = nullptr;
     TestSounds *m_sounds = nullptr;
+    VoiceInput *m_voice = nullptr; // the real microphone and recognizer
 
 private:
     std::unique_ptr<AgentService> m_service;

@@ -111,7 +111,7 @@ TEST_F(VoiceCommandsTest, ASpokenCommandRaisesTheMenusCommandEventAndTheTipSaysW
 TEST_F(VoiceCommandsTest, TheKeyListensUntilItsTimeOutAfterRelease) {
     loadShown(QStringLiteral("AgentA"));
     setTimeout(1);
-    QSignalSpy ended(&voice().input(), &VoiceInput::listeningEnded);
+    QSignalSpy ended(m_voice, &VoiceInput::listeningEnded);
     voice().keyPressed();
     EXPECT_TRUE(voice().input().isListening());
     ASSERT_TRUE(voice().tip());

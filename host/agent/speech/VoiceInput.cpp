@@ -207,6 +207,25 @@ VoiceInput::VoiceInput(const std::string &modelFolder, bool microphone, int warm
             emit hearingStarted();
     });
     connect(m_worker, &VoiceInputWorker::heard, this, &VoiceInput::heard);
+    // The listener hears what the signals say, after any connected slot.
+    connect(this, &VoiceInput::listeningStarted, this, [this] {
+        if (m_listener)
+            m_listener->listeningStarted();
+    });
+    connect(this, &VoiceInput::hearingStarted, this, [this] {
+        if (m_listener)
+            m_listener->hearingStarted();
+    });
+    connect(this, &VoiceInput::heard, this,
+            [this](const QString &text, bool understood, const QString &characterId,
+                   const QString &command) {
+                if (m_listener)
+                    m_listener->heard(text, understood, characterId, command);
+            });
+    connect(this, &VoiceInput::listeningEnded, this, [this] {
+        if (m_listener)
+            m_listener->listeningEnded();
+    });
     m_release.setSingleShot(true);
     m_release.setInterval(DefaultKeyTimeoutMs);
     connect(&m_release, &QTimer::timeout, this, &VoiceInput::timeoutExpired);

@@ -3,7 +3,8 @@
 
 // Speech input for the character service: the listening key's state on the main thread, the
 // microphone (Qt Multimedia, 16 kHz mono 16-bit, converted when the device will not give that)
-// and the recognizer on a worker thread. Results come back to the main thread as signals.
+// and the recognizer on a worker thread. Results come back to the main thread as signals,
+// and to the listener.
 //
 //   keyPressed ──> listeningStarted, the worker opens the microphone and listens
 //   speech detected ──> hearingStarted; utterance over ──> heard(text, target or none)
@@ -14,6 +15,7 @@
 // the listening tip can say that speech input is not available.
 
 #include "host/agent/speech/VoiceCommandGrammar.h"
+#include "host/agent/speech/VoiceSource.h"
 
 #include <QObject>
 #include <QString>
@@ -27,7 +29,7 @@ namespace tw {
 
 class VoiceInputWorker;
 
-class VoiceInput : public QObject {
+class VoiceInput : public QObject, public VoiceSource {
     Q_OBJECT
 
 public:
@@ -46,24 +48,25 @@ public:
     ~VoiceInput() override;
 
     // What can be said from now on.
-    void setGrammar(VoiceCommandGrammar grammar);
-    void setKeyTimeoutMs(int ms);
+    void setListener(Listener *listener) override { m_listener = listener; }
+    void setGrammar(VoiceCommandGrammar grammar) override;
+    void setKeyTimeoutMs(int ms) override;
 
-    void keyPressed();
-    void keyReleased();
-    bool isListening() const { return m_listening; }
-    bool isKeyDown() const { return m_keyDown; }
+    void keyPressed() override;
+    void keyReleased() override;
+    bool isListening() const override { return m_listening; }
+    bool isKeyDown() const override { return m_keyDown; }
 
     // Empty while speech input works (or is still starting); otherwise why it does not. For a
     // recording heard in test mode only the recognizer counts.
-    QString unavailableReason() const;
+    QString unavailableReason() const override;
     // The recognizer has loaded its model.
-    bool isRecognizerReady() const { return m_recognizerReady; }
+    bool isRecognizerReady() const override { return m_recognizerReady; }
 
     // Test mode: the recording (any WAV that libsndfile reads; converted to 16 kHz mono) is heard
     // as if spoken while the listening key is held, then the key is let go. Returns an error
     // text, or empty when it went to the recognizer.
-    QString hearFile(const QString &path);
+    QString hearFile(const QString &path) override;
 
 signals:
     void listeningStarted();
@@ -85,6 +88,7 @@ private:
 
     QThread m_thread;
     VoiceInputWorker *m_worker = nullptr; // lives on m_thread
+    Listener *m_listener = nullptr;
     QTimer m_release;
     bool m_useMicrophone = true;
     bool m_keyDown = false;

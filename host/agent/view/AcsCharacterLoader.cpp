@@ -54,10 +54,11 @@ std::int64_t framesOf(const AcsSoundFormat &f) {
     const std::int64_t block = f.blockAlign;
     const std::int64_t blocks = block > 0 ? f.dataBytes / block : 0;
     switch (f.formatTag) {
-    case 1: // PCM
-    case 3: // IEEE float
-    case 6: // A-law
-    case 7: // mu-law
+    case 1:      // PCM
+    case 3:      // IEEE float
+    case 0xFFFE: // extensible, whose format chunk is too short to name the real codec
+    case 6:      // A-law
+    case 7:      // mu-law
         return block > 0 ? f.dataBytes / block : 0;
     case 2: // Microsoft ADPCM: a 7-byte header per channel, then two samples per byte
         return block > 7 * channels ? blocks * ((block - 7 * channels) * 2 / channels + 2) : -1;
@@ -70,14 +71,15 @@ std::int64_t framesOf(const AcsSoundFormat &f) {
     }
 }
 
-// The length of a frame sound, read from its header where the codec allows, else decoded. A
-// sound that cannot be read counts as silent: the character still works without it.
+// The length of a frame sound, read from its header: every codec the player decodes says it
+// there, so nothing is decoded while a character loads. A sound that cannot be read, or whose
+// codec cannot be played, counts as silent: the character still works without it.
 int soundDurationMs(const AcsFile &file, std::size_t index) {
     try {
         const AcsSoundFormat format = file.soundFormat(index);
         if (const std::int64_t frames = framesOf(format); frames >= 0 && format.sampleRate > 0)
             return int(std::min<std::int64_t>(frames * 1000 / format.sampleRate, 3'600'000));
-        return int(std::min<std::int64_t>(file.sound(index).durationMs(), 3'600'000));
+        return 0;
     } catch (const Failure &) {
         return 0;
     }

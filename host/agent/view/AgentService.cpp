@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/view/AgentService.h"
 
-#include "host/agent/speech/VoiceInput.h"
 #include "host/agent/view/AcsCharacterLoader.h"
 #include "host/agent/view/AgentView.h"
 #include "host/agent/view/ListeningKey.h"
 #include "host/agent/view/PropertySheet.h"
 #include "host/agent/view/QtEngineDriver.h"
 #include "host/agent/view/ServiceCharacter.h"
-#include "host/agent/view/SoundEffectPlayer.h"
-#include "host/agent/view/SpeechOutputSynthesis.h"
 #include "host/agent/view/VoiceCommands.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QTimer>
 #include <QtDebug>
 
 #include <random>
@@ -77,23 +75,22 @@ AgentService::AgentService(QObject *parent) : AgentService(Parts{}, parent) {}
 AgentService::AgentService(Parts parts, QObject *parent)
     : AgentControl(parent), m_driver(std::make_unique<QtEngineDriver>()),
       m_random(std::make_unique<SeededRandom>(parts.seed ? *parts.seed : std::random_device{}())),
-      m_loader(std::make_unique<AcsCharacterLoader>()), m_speech(std::move(parts.speech)),
-      m_sounds(std::move(parts.sounds)), m_voice(std::move(parts.voice)),
+      m_loader(std::make_unique<AcsCharacterLoader>()), m_ownSpeech(std::move(parts.speech)),
+      m_ownSounds(std::move(parts.sounds)), m_ownVoice(std::move(parts.voice)),
       m_optionsPath(parts.optionsPath.isEmpty() ? AgentOptions::filePath() : parts.optionsPath) {
-    if (!m_speech) {
-        auto speech = std::make_unique<SpeechOutputSynthesis>();
-        m_speechOutput = &speech->output();
-        m_speech = std::move(speech);
-    }
-    if (!m_sounds) {
-        auto sounds = std::make_unique<SoundEffectPlayer>();
-        sounds->setFileOf([this](const std::string &id) -> std::shared_ptr<const AcsFile> {
+    if (!m_ownSpeech || !m_ownSounds || !m_ownVoice) {
+        SpeechPartsConfig config;
+        config.fileOf = [this](const std::string &id) -> std::shared_ptr<const AcsFile> {
             const std::shared_ptr<EngineCharacter> c = m_engine ? m_engine->find(id) : nullptr;
             return c ? AcsCharacterLoader::fileOf(c->definition()) : nullptr;
-        });
-        m_soundPlayer = sounds.get();
-        m_sounds = std::move(sounds);
+        };
+        m_module = std::make_unique<DeferredSpeech>(parts.module ? std::move(parts.module)
+                                                                 : DeferredSpeech::moduleLoader(),
+                                                    std::move(config));
     }
+    m_speech = m_ownSpeech ? m_ownSpeech.get() : &m_module->speech();
+    m_sounds = m_ownSounds ? m_ownSounds.get() : &m_module->sounds();
+    m_voice = m_ownVoice ? m_ownVoice.get() : &m_module->voice();
     m_engine = std::make_unique<AgentEngine>(
         EngineServices{*m_driver, *m_driver, *m_random, *m_loader, *m_speech, *m_sounds},
         parts.timing);
@@ -104,8 +101,13 @@ AgentService::AgentService(Parts parts, QObject *parent)
     m_relay = std::make_unique<EventRelay>(*this);
     m_engine->addObserver(m_relay.get());
     m_view->setOpenOptions([this] { setPropertySheetVisible(true); });
-    if (!m_voice)
-        m_voice = std::make_unique<VoiceInput>();
+    if (m_module) {
+        // Loading the module takes a core for a while: not before the characters are drawn,
+        // and by then at the latest.
+        m_view->setOnFirstPaint(
+            [this] { QTimer::singleShot(0, m_module.get(), &DeferredSpeech::beginLoading); });
+        QTimer::singleShot(SpeechModuleLoadMs, m_module.get(), &DeferredSpeech::beginLoading);
+    }
     m_voiceCommands =
         std::make_unique<VoiceCommands>(*m_engine, *m_voice, std::make_unique<ListeningKey>());
     m_engine->addObserver(m_voiceCommands.get());
@@ -124,7 +126,6 @@ AgentService::~AgentService() {
     m_engine->setHearFile({});
     m_engine->removeObserver(m_voiceCommands.get());
     m_voiceCommands.reset();
-    m_voice.reset();
     m_engine->removeObserver(m_relay.get());
     m_engine->removeObserver(m_view.get());
     m_view.reset();
@@ -204,13 +205,9 @@ void AgentService::applyOptions(const AgentOptions &options) {
 }
 
 void AgentService::useOptions() {
-    if (m_speechOutput) {
-        m_speechOutput->setAudioEnabled(m_options.speechAudio);
-        m_speechOutput->setVolume(m_options.volume);
-    }
-    if (m_soundPlayer) {
-        m_soundPlayer->setEnabled(m_options.soundEffects);
-        m_soundPlayer->setVolume(m_options.volume);
+    if (m_module) {
+        m_module->setSpeechAudio(m_options.speechAudio, m_options.volume);
+        m_module->setSoundEffects(m_options.soundEffects, m_options.volume);
     }
     m_view->setOptions(m_options);
     m_voiceCommands->setOptions(m_options);

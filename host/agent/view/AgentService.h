@@ -10,8 +10,9 @@
 //                                                 input shape, mouse, pop-up menu)
 //                                              └─> BalloonWindow (revealed words)
 //   AgentEngine ──platform events──> queued here ──> AgentControl signals, one at a time
-//   speech: SpeechOutputSynthesis (espeak-ng, Qt Multimedia); frame sounds: SoundEffectPlayer
-//   voice commands: VoiceCommands (listening key, VoiceInput with pocketsphinx, listening tip)
+//   speech, frame sounds and voice input: the speech module (espeak-ng, pocketsphinx, Qt
+//                   Multimedia), loaded once the characters are on the screen (DeferredSpeech)
+//   voice commands: VoiceCommands (listening key, the module's voice input, listening tip)
 //                   choose commands through the engine as the pop-up menu does
 //   character files: AcsCharacterLoader (the .acs reader, whose open file the view draws from)
 //
@@ -21,8 +22,9 @@
 // sheet) are kept in the service's settings file and apply to every character.
 
 #include "host/agent/engine/AgentEngine.h"
-#include "host/agent/speech/VoiceInput.h"
+#include "host/agent/speech/VoiceSource.h"
 #include "host/agent/view/AgentOptions.h"
+#include "host/agent/view/DeferredSpeech.h"
 #include "src/platform/AgentControl.h"
 
 #include <cstdint>
@@ -39,8 +41,6 @@ class AgentView;
 class PropertySheet;
 class QtEngineDriver;
 class ServiceCharacter;
-class SoundEffectPlayer;
-class SpeechOutput;
 class VoiceCommands;
 
 class AgentService : public AgentControl {
@@ -49,13 +49,18 @@ class AgentService : public AgentControl {
 public:
     // What tests replace; whatever is left empty is the real thing.
     struct Parts {
-        std::unique_ptr<SpeechSynthesis> speech; // default: espeak-ng through SpeechOutput
-        std::unique_ptr<SoundEffectSink> sounds; // default: Qt Multimedia
+        std::unique_ptr<SpeechSynthesis> speech; // default: the speech module's (espeak-ng)
+        std::unique_ptr<SoundEffectSink> sounds; // default: the speech module's (Qt Multimedia)
         EngineTiming timing;
-        std::optional<std::uint32_t> seed; // default: from std::random_device
-        QString optionsPath;               // default: AgentOptions::filePath()
-        std::unique_ptr<VoiceInput> voice; // default: the microphone and the installed model
+        std::optional<std::uint32_t> seed;  // default: from std::random_device
+        QString optionsPath;                // default: AgentOptions::filePath()
+        std::unique_ptr<VoiceSource> voice; // default: the speech module's (microphone, model)
+        DeferredSpeech::Loader module;      // default: DeferredSpeech::moduleLoader()
     };
+
+    // The speech module loads once the first character is drawn, or this long after the
+    // service starts when none is.
+    static constexpr int SpeechModuleLoadMs = 1000;
 
     explicit AgentService(QObject *parent = nullptr);
     explicit AgentService(Parts parts, QObject *parent = nullptr);
@@ -82,6 +87,8 @@ public:
     // The options window (made on first use).
     PropertySheet *propertySheet();
     VoiceCommands &voiceCommands() { return *m_voiceCommands; }
+    // The speech module's stand-ins; null when the tests gave every part.
+    DeferredSpeech *speechModule() { return m_module.get(); }
 
     // The service goes away: the Shutdown event is raised, once. The session's end and the
     // application's quitting call this too.
@@ -102,16 +109,18 @@ private:
     std::unique_ptr<QtEngineDriver> m_driver;
     std::unique_ptr<RandomSource> m_random;
     std::unique_ptr<AcsCharacterLoader> m_loader;
-    std::unique_ptr<SpeechSynthesis> m_speech;
-    std::unique_ptr<SoundEffectSink> m_sounds;
-    SpeechOutput *m_speechOutput = nullptr;     // inside m_speech, when it is the real one
-    SoundEffectPlayer *m_soundPlayer = nullptr; // m_sounds, when it is the real one
+    std::unique_ptr<SpeechSynthesis> m_ownSpeech;
+    std::unique_ptr<SoundEffectSink> m_ownSounds;
+    std::unique_ptr<VoiceSource> m_ownVoice;
+    std::unique_ptr<DeferredSpeech> m_module;
+    SpeechSynthesis *m_speech = nullptr;
+    SoundEffectSink *m_sounds = nullptr;
+    VoiceSource *m_voice = nullptr;
     std::unique_ptr<AgentEngine> m_engine;
     std::unique_ptr<EventRelay> m_relay;
     std::unique_ptr<AgentView> m_view;
     std::map<QString, std::shared_ptr<ServiceCharacter>> m_characters;
     std::unique_ptr<PropertySheet> m_sheet;
-    std::unique_ptr<VoiceInput> m_voice;
     std::unique_ptr<VoiceCommands> m_voiceCommands;
 
     QString m_optionsPath;

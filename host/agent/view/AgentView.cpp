@@ -6,6 +6,8 @@
 #include "host/agent/view/BalloonWindow.h"
 #include "host/agent/view/CharacterWindow.h"
 
+#include <utility>
+
 namespace tw {
 
 namespace {
@@ -65,6 +67,11 @@ void AgentView::loaded(const std::string &characterId) {
         if (m_openOptions)
             m_openOptions();
     });
+    if (m_firstPaint)
+        QObject::connect(w->character.get(), &CharacterWindow::painted, w->character.get(), [this] {
+            if (const std::function<void()> painted = std::exchange(m_firstPaint, {}))
+                painted();
+        });
     w->balloon.reset(new BalloonWindow(m_engine, characterId));
     m_windows[characterId] = std::move(w);
 }

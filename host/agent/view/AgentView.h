@@ -30,6 +30,8 @@ public:
     void setOptions(const AgentOptions &options);
     // What the menus' "Advanced Character Options..." entry does.
     void setOpenOptions(std::function<void()> open) { m_openOptions = std::move(open); }
+    // Told once, when a character window has painted for the first time.
+    void setOnFirstPaint(std::function<void()> painted) { m_firstPaint = std::move(painted); }
 
     // The windows of a loaded character, or null.
     CharacterWindow *characterWindow(const std::string &characterId) const;
@@ -51,6 +53,7 @@ private:
     AgentEngine &m_engine;
     AgentOptions m_options;
     std::function<void()> m_openOptions;
+    std::function<void()> m_firstPaint;
     std::map<std::string, std::unique_ptr<Windows>> m_windows;
 };
 

@@ -2,7 +2,6 @@
 #include "host/agent/view/VoiceCommands.h"
 
 #include "host/agent/engine/AgentEngine.h"
-#include "host/agent/speech/VoiceInput.h"
 #include "host/agent/view/ListeningKey.h"
 #include "host/agent/view/ListeningTip.h"
 #include "src/platform/Failure.h"
@@ -15,7 +14,7 @@ QString qtext(const std::string &s) {
 }
 } // namespace
 
-VoiceCommands::VoiceCommands(AgentEngine &engine, VoiceInput &input,
+VoiceCommands::VoiceCommands(AgentEngine &engine, VoiceSource &input,
                              std::unique_ptr<ListeningKey> key, QObject *parent)
     : QObject(parent), m_engine(engine), m_input(input), m_key(std::move(key)) {
     m_rebuild.setSingleShot(true);
@@ -25,10 +24,7 @@ VoiceCommands::VoiceCommands(AgentEngine &engine, VoiceInput &input,
     m_heardHold.setSingleShot(true);
     m_heardHold.setInterval(HeardMs);
     connect(&m_heardHold, &QTimer::timeout, this, &VoiceCommands::refreshTip);
-    connect(&m_input, &VoiceInput::listeningStarted, this, &VoiceCommands::listeningStarted);
-    connect(&m_input, &VoiceInput::hearingStarted, this, &VoiceCommands::hearingStarted);
-    connect(&m_input, &VoiceInput::heard, this, &VoiceCommands::heard);
-    connect(&m_input, &VoiceInput::listeningEnded, this, &VoiceCommands::listeningEnded);
+    m_input.setListener(this);
     if (m_key) {
         connect(m_key.get(), &ListeningKey::pressed, this, &VoiceCommands::keyPressed);
         connect(m_key.get(), &ListeningKey::released, this, &VoiceCommands::keyReleased);
@@ -36,7 +32,9 @@ VoiceCommands::VoiceCommands(AgentEngine &engine, VoiceInput &input,
     setOptions(m_options);
 }
 
-VoiceCommands::~VoiceCommands() = default;
+VoiceCommands::~VoiceCommands() {
+    m_input.setListener(nullptr);
+}
 
 void VoiceCommands::setOptions(const AgentOptions &options) {
     const bool keyChanged =

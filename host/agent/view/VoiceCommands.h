@@ -3,7 +3,8 @@
 
 // Voice commands on the desktop: joins the listening key, the speech input and the engine.
 //
-//   ListeningKey pressed/released ──> VoiceInput (microphone, recognizer on its thread)
+//   ListeningKey pressed/released ──> VoiceSource (VoiceInput: microphone, recognizer on its
+//                                                  thread)
 //   VoiceInput listening ──> the input-active character drops its queue and plays Listening
 //   VoiceInput hearing   ──> it plays Hearing
 //   VoiceInput heard     ──> the command is chosen exactly as from the pop-up menu
@@ -15,6 +16,7 @@
 // characters, then every character's name.
 
 #include "host/agent/engine/EngineObserver.h"
+#include "host/agent/speech/VoiceSource.h"
 #include "host/agent/view/AgentOptions.h"
 
 #include <QObject>
@@ -29,9 +31,8 @@ namespace tw {
 class AgentEngine;
 class ListeningKey;
 class ListeningTip;
-class VoiceInput;
 
-class VoiceCommands : public QObject, public EngineObserver {
+class VoiceCommands : public QObject, public EngineObserver, private VoiceSource::Listener {
     Q_OBJECT
 
 public:
@@ -39,7 +40,7 @@ public:
     static constexpr int HeardMs = 3000;
 
     // key may be null (no X display): listening then only comes from hearFile.
-    VoiceCommands(AgentEngine &engine, VoiceInput &input, std::unique_ptr<ListeningKey> key,
+    VoiceCommands(AgentEngine &engine, VoiceSource &input, std::unique_ptr<ListeningKey> key,
                   QObject *parent = nullptr);
     ~VoiceCommands() override;
 
@@ -50,7 +51,7 @@ public:
 
     // The tip window, or null before it was first needed.
     ListeningTip *tip() const { return m_tip.get(); }
-    VoiceInput &input() { return m_input; }
+    VoiceSource &input() { return m_input; }
 
     // The listening key, as ListeningKey reports it.
     void keyPressed();
@@ -65,17 +66,17 @@ public:
 private:
     void scheduleGrammar();
     void rebuildGrammar();
-    void listeningStarted();
-    void hearingStarted();
+    void listeningStarted() override;
+    void hearingStarted() override;
     void heard(const QString &text, bool understood, const QString &characterId,
-               const QString &command);
-    void listeningEnded();
+               const QString &command) override;
+    void listeningEnded() override;
     void showTip(const QString &second);
     void refreshTip();
     bool available() const;
 
     AgentEngine &m_engine;
-    VoiceInput &m_input;
+    VoiceSource &m_input;
     std::unique_ptr<ListeningKey> m_key;
     std::unique_ptr<ListeningTip> m_tip;
     AgentOptions m_options;

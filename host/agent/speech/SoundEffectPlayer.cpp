@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "host/agent/view/SoundEffectPlayer.h"
+#include "host/agent/speech/SoundEffectPlayer.h"
 
 #include "host/agent/acs/AcsFile.h"
 

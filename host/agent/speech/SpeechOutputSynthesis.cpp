@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "host/agent/view/SpeechOutputSynthesis.h"
+#include "host/agent/speech/SpeechOutputSynthesis.h"
 
 #include "src/platform/Failure.h"
 

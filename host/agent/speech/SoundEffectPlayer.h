@@ -7,6 +7,7 @@
 // and nothing fails: the engine keeps the sound's time from its length either way.
 
 #include "host/agent/engine/EngineServices.h"
+#include "host/agent/speech/SpeechParts.h"
 
 #include <QObject>
 
@@ -27,7 +28,7 @@ class SoundEffectPlayer : public QObject, public SoundEffectSink {
 
 public:
     // Finds the opened file of a loaded character; null when there is none.
-    using FileOf = std::function<std::shared_ptr<const AcsFile>(const std::string &characterId)>;
+    using FileOf = SoundFileOf;
 
     explicit SoundEffectPlayer(QObject *parent = nullptr);
     ~SoundEffectPlayer() override;
