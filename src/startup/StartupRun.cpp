@@ -78,15 +78,28 @@ StartupRun::~StartupRun() = default;
 
 StartupRun::Outcome StartupRun::run() {
     Outcome outcome = Outcome::Failed;
-    runUnguarded(m_context.desktop, [&] { outcome = perform(); });
+    runUnguarded(m_context.desktop, [&] {
+        try {
+            outcome = perform();
+        } catch (...) {
+            showSplash(); // the failure's message comes over it
+            throw;
+        }
+    });
     return outcome;
 }
 
-StartupRun::Outcome StartupRun::perform() {
+// The splash stands for the whole run, but it is made and shown only when the run stops for the
+// user: the wizard, a message, the character error dialog. A run that goes straight through
+// ends before the event loop could ever draw it, so there it is not made at all and the
+// characters reach the screen that much sooner.
+void StartupRun::showSplash() {
     if (!m_frmLoad)
         m_frmLoad = std::make_unique<frmLoad>();
     m_frmLoad->showCentred();
+}
 
+StartupRun::Outcome StartupRun::perform() {
     readSettings();
     bindTables();
 
@@ -106,6 +119,7 @@ StartupRun::Outcome StartupRun::perform() {
     }
 
     if (readText(Setting::Pth1Agent) == readText(Setting::Pth2Agent)) {
+        showSplash();
         m_context.desktop.messageBox(SameCharacterText);
         return showCharacterError();
     }
@@ -124,7 +138,8 @@ StartupRun::Outcome StartupRun::perform() {
     ApplyStartOptions(m_context);
     GreetUser(m_context);
 
-    m_frmLoad->hide();
+    if (m_frmLoad)
+        m_frmLoad->hide();
     return Outcome::Started;
 }
 
@@ -162,12 +177,14 @@ bool StartupRun::isNewUser() const {
 }
 
 StartupRun::Outcome StartupRun::refuseSecondInstance() {
+    showSplash();
     m_context.desktop.messageBox(SecondInstanceText, MessageButtons::OK, MessageIcon::Exclamation);
     m_context.desktop.endSystem();
     return Outcome::SecondInstance;
 }
 
 StartupRun::Outcome StartupRun::showWizard() {
+    showSplash();
     if (!m_frmNewUser)
         m_frmNewUser = std::make_unique<frmNewUser>(m_context, [this] { run(); });
     m_frmNewUser->showCentred();
@@ -175,6 +192,7 @@ StartupRun::Outcome StartupRun::showWizard() {
 }
 
 StartupRun::Outcome StartupRun::showCharacterError() {
+    showSplash();
     if (!m_frmChrErr)
         m_frmChrErr = std::make_unique<frmChrErr>(m_context);
     m_frmChrErr->showCentred();
@@ -182,6 +200,7 @@ StartupRun::Outcome StartupRun::showCharacterError() {
 }
 
 StartupRun::Outcome StartupRun::characterFailure(const Failure &failure) {
+    showSplash();
     m_context.desktop.messageBox(unguardedFailureText(failure), MessageButtons::OK,
                                  MessageIcon::Critical);
     return showCharacterError();

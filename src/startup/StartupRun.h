@@ -6,8 +6,9 @@
 //
 // The composition root builds the host services, installs the settings and record stores, sets
 // the program's folder, makes a SystemContext and calls StartupRun::run() once. The run shows
-// the splash window (frmLoad), fills the live settings from the settings store, binds the two
-// table files to the shared cursors, and then takes one of four ways:
+// the splash window (frmLoad) whenever it stops for the user, fills the live settings from the
+// settings store, binds the two table files to the shared cursors, and then takes one of four
+// ways:
 //   - a new user (or a fresh installation without a settings key): the new user wizard
 //     (frmNewUser), whose Finish stores the answers and calls run() again;
 //   - another copy already running: a notice, then the system ends;
@@ -54,13 +55,15 @@ public:
     // wizard or the character error dialog is shown.
     Outcome run();
 
-    // The windows, made on first use; null before.
+    // The windows, made on first use; null before. A start that runs straight through never
+    // makes the splash.
     frmLoad *splash() const { return m_frmLoad.get(); }
     frmNewUser *wizard() const { return m_frmNewUser.get(); }
     frmChrErr *characterErrorDialog() const { return m_frmChrErr.get(); }
 
 private:
     Outcome perform();
+    void showSplash();
     void readSettings();
     void bindTables();
     bool isNewUser() const;

@@ -74,8 +74,7 @@ TEST_F(StartupRunTest, NormalStart) {
     EXPECT_EQ(state.liveSettings().text("BoxUsrName"), "Ann");
     EXPECT_EQ(state.Common().startFolder(), "Chars");
     EXPECT_EQ(state.helpFile(), folder.path() + "/Help.chm");
-    ASSERT_NE(run.splash(), nullptr);
-    EXPECT_FALSE(run.splash()->isVisible());
+    EXPECT_EQ(run.splash(), nullptr) << "a start that runs straight through never draws it";
     EXPECT_EQ(run.wizard(), nullptr);
     EXPECT_EQ(run.characterErrorDialog(), nullptr);
 }
@@ -167,6 +166,8 @@ TEST_F(StartupRunTest, SecondInstanceIsRefused) {
                   MessageButtons::OK, MessageIcon::Exclamation, "Tumblewick"}));
     EXPECT_EQ(desktop.endCount(), 1);
     EXPECT_FALSE(loaded("AgentA"));
+    ASSERT_NE(run.splash(), nullptr);
+    EXPECT_TRUE(run.splash()->isVisible()) << "the notice comes over the splash";
 }
 
 TEST_F(StartupRunTest, SameCharacterForBothAgentsGoesToTheCharacterErrorDialog) {
