@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -113,8 +114,8 @@ int main(int argc, char **argv) {
                            tw::MessageIcon::Critical);
         return 1;
     }
-    // Registering the help folder may write its file and wait for the disk. Nothing reads it
-    // before the start-up run, so the services are made meanwhile.
+    // Registering the help folder may write its file and wait for the disk. Only the help reads
+    // it, so the start-up goes on meanwhile; the registry guards its files for both threads.
     std::future<bool> helpFolder = std::async(
         std::launch::async, [&registry] { return registry.registerHelpFolder(tw::App::path()); });
 
@@ -131,15 +132,20 @@ int main(int argc, char **argv) {
                      });
 
     // Other programs and the end-to-end tests see and drive the characters on the session bus;
-    // without a session bus the program runs on alone.
-    tw::AgentBus bus(agent.engine(), QDBusConnection::sessionBus(),
-                     tw::testModeRequested(arguments) ? tw::AgentBus::Mode::Test
-                                                      : tw::AgentBus::Mode::Normal);
-    if (!bus.start())
-        qInfo("tumblewick: not on the session bus: %s", qPrintable(bus.errorString()));
+    // without a session bus the program runs on alone. Connecting waits until the characters
+    // are drawn: it would hold up the start, and clients then find them loaded.
+    const tw::AgentBus::Mode busMode =
+        tw::testModeRequested(arguments) ? tw::AgentBus::Mode::Test : tw::AgentBus::Mode::Normal;
+    std::unique_ptr<tw::AgentBus> bus;
+    QObject::connect(&agent, &tw::AgentService::settled, &app, [&agent, &bus, busMode] {
+        bus =
+            std::make_unique<tw::AgentBus>(agent.engine(), QDBusConnection::sessionBus(), busMode);
+        if (!bus->start())
+            qInfo("tumblewick: not on the session bus: %s", qPrintable(bus->errorString()));
+    });
 
-    helpFolder.wait();
     tw::StartupRun startup(context);
     startup.run();
+    helpFolder.wait();
     return QApplication::exec();
 }

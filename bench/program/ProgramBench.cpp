@@ -17,10 +17,13 @@
 #include "tests/e2e/XServer.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,18 +75,19 @@ double msSince(qint64 startNs) {
     return static_cast<double>(monotonicNs() - startNs) / 1e6;
 }
 
-// Waits until area shows something drawn; milliseconds from startNs, or nothing.
+// Waits until area shows something drawn; milliseconds from startNs, or nothing. The screen is
+// looked at every 10 ms and nothing else waits between looks, so both programs measured are
+// seen alike.
 std::optional<double> timeToPaint(qint64 startNs, const QRect &area,
                                   const std::function<bool()> &alive) {
-    std::optional<double> painted;
-    waitUntil(
-        [&] {
-            if (ScreenProbe::drawnPixels(ScreenProbe::grab(area)) >= PaintedPixels)
-                painted = msSince(startNs);
-            return painted.has_value() || !alive();
-        },
-        60000);
-    return painted;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && alive()) {
+        QCoreApplication::processEvents();
+        if (ScreenProbe::drawnPixels(ScreenProbe::grab(area)) >= PaintedPixels)
+            return msSince(startNs);
+        QThread::msleep(10);
+    }
+    return std::nullopt;
 }
 
 void waitForBlank(const QRect &area) {
@@ -241,14 +245,20 @@ int run(const QString &display) {
             DesktopSession session(display, {.sound = false});
             returningUser(session);
             waitForBlank(StartArea);
-            const qint64 start = monotonicNs();
-            ProgramUnderTest program(session);
+            // The bus tells when the service appears; asking it on every look would hold up the
+            // looks at the screen.
             std::optional<double> service;
-            const std::optional<double> painted = timeToPaint(start, StartArea, [&] {
-                if (!service && session.bus().interface()->isServiceRegistered(Service).value())
+            qint64 start = 0;
+            QDBusServiceWatcher watcher(Service, session.bus(),
+                                        QDBusServiceWatcher::WatchForRegistration);
+            QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, [&] {
+                if (!service)
                     service = msSince(start);
-                return program.running();
             });
+            start = monotonicNs();
+            ProgramUnderTest program(session);
+            const std::optional<double> painted =
+                timeToPaint(start, StartArea, [&] { return program.running(); });
             if (!painted) {
                 std::fprintf(stderr, "tumblewick never painted (%s):\n%s\n",
                              qPrintable(program.endDescription()), qPrintable(program.log()));

@@ -101,15 +101,11 @@ AgentService::AgentService(Parts parts, QObject *parent)
     m_relay = std::make_unique<EventRelay>(*this);
     m_engine->addObserver(m_relay.get());
     m_view->setOpenOptions([this] { setPropertySheetVisible(true); });
-    if (m_module) {
-        // Loading the module takes a core for a while: not before the characters are drawn,
-        // and by then at the latest.
-        m_view->setOnFirstPaint(
-            [this] { QTimer::singleShot(0, m_module.get(), &DeferredSpeech::beginLoading); });
-        QTimer::singleShot(SpeechModuleLoadMs, m_module.get(), &DeferredSpeech::beginLoading);
-    }
-    m_voiceCommands =
-        std::make_unique<VoiceCommands>(*m_engine, *m_voice, std::make_unique<ListeningKey>());
+    m_voiceCommands = std::make_unique<VoiceCommands>(*m_engine, *m_voice, nullptr);
+    // Watching the keyboard opens a connection of its own to the X server, and the speech
+    // module's libraries take a core for a while: both wait until the characters are drawn.
+    m_view->setOnFirstPaint([this] { QTimer::singleShot(0, this, &AgentService::startLate); });
+    QTimer::singleShot(LateStartMs, this, &AgentService::startLate);
     m_engine->addObserver(m_voiceCommands.get());
     m_engine->setHearFile([this](const std::string &path) { m_voiceCommands->hearFile(path); });
 
@@ -132,6 +128,16 @@ AgentService::~AgentService() {
     m_characters.clear();
     m_engine.reset();
     m_driver->attach(nullptr);
+}
+
+void AgentService::startLate() {
+    if (m_lateStarted)
+        return;
+    m_lateStarted = true;
+    m_voiceCommands->setKey(std::make_unique<ListeningKey>());
+    if (m_module)
+        m_module->beginLoading();
+    emit settled();
 }
 
 // ---- characters ----

@@ -58,9 +58,9 @@ public:
         DeferredSpeech::Loader module;      // default: DeferredSpeech::moduleLoader()
     };
 
-    // The speech module loads once the first character is drawn, or this long after the
-    // service starts when none is.
-    static constexpr int SpeechModuleLoadMs = 1000;
+    // The listening key and the speech module start once the first character is drawn, or
+    // this long after the service starts when none is.
+    static constexpr int LateStartMs = 1000;
 
     explicit AgentService(QObject *parent = nullptr);
     explicit AgentService(Parts parts, QObject *parent = nullptr);
@@ -97,6 +97,11 @@ public:
     // Platform events waiting for the handlers to return.
     std::size_t pendingEvents() const { return m_pending.size(); }
 
+signals:
+    // The first character is on the screen, or LateStartMs passed without one: what can wait
+    // for that starts now. Once.
+    void settled();
+
 protected:
     std::shared_ptr<AgentCharacter> findCharacter(const QString &characterId) const override;
 
@@ -105,6 +110,7 @@ private:
     void post(std::function<void()> emitEvent);
     void dispatch();
     void useOptions();
+    void startLate();
 
     std::unique_ptr<QtEngineDriver> m_driver;
     std::unique_ptr<RandomSource> m_random;
@@ -129,6 +135,7 @@ private:
     bool m_dispatching = false;
     bool m_dispatchPosted = false;
     bool m_shutDown = false;
+    bool m_lateStarted = false;
 };
 
 } // namespace tw

@@ -25,6 +25,11 @@ VoiceCommands::VoiceCommands(AgentEngine &engine, VoiceSource &input,
     m_heardHold.setInterval(HeardMs);
     connect(&m_heardHold, &QTimer::timeout, this, &VoiceCommands::refreshTip);
     m_input.setListener(this);
+    setKey(std::move(m_key));
+}
+
+void VoiceCommands::setKey(std::unique_ptr<ListeningKey> key) {
+    m_key = std::move(key);
     if (m_key) {
         connect(m_key.get(), &ListeningKey::pressed, this, &VoiceCommands::keyPressed);
         connect(m_key.get(), &ListeningKey::released, this, &VoiceCommands::keyReleased);

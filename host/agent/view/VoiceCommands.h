@@ -45,6 +45,8 @@ public:
     ~VoiceCommands() override;
 
     void setOptions(const AgentOptions &options);
+    // The listening key, when it comes after the voice commands were made; null: none.
+    void setKey(std::unique_ptr<ListeningKey> key);
     // Test mode: a recording heard as if spoken with the key held; raises Failure when speech
     // input is off or the recording cannot be used.
     void hearFile(const std::string &path);
