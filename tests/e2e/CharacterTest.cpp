@@ -96,6 +96,9 @@ TEST_F(CharacterTest, SpeakShowsTheBalloonPlaysTheSpeechAndTellsItsEnd) {
     EXPECT_EQ(agent->requestStatus(request), QStringLiteral("done"));
     EXPECT_TRUE(agent->transcript().contains(QStringLiteral("AgentA Speak ") + text +
                                              QStringLiteral(" -> done")));
+    // The speech came from the speech module, found where the build put it.
+    EXPECT_FALSE(program->log().contains(QStringLiteral("voice commands are off")))
+        << program->log().toStdString();
     if (recorder) {
         recorder->poll(200);
         EXPECT_TRUE(recorder->heard())
