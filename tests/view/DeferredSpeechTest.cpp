@@ -216,7 +216,8 @@ TEST(SpeechModuleLoaderTest, AFileThatIsNotTheModuleIsRefusedWithItsName) {
         const char *says;
     };
     const Case cases[] = {
-        {"/no/such/tumblewick-speech.so", "cannot load /no/such/tumblewick-speech.so"},
+        {"/no/such/tumblewick-speech.so",
+         "cannot load the speech module: /no/such/tumblewick-speech.so"},
         // A real library, but not ours.
         {"libm.so.6", "libm.so.6 is not Tumblewick's speech module"},
     };

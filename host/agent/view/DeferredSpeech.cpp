@@ -280,10 +280,10 @@ DeferredSpeech::Loader DeferredSpeech::moduleLoader() {
         // The module stays loaded for good: its threads and Qt's registrations of its types
         // have no moment at which closing it would be safe.
         void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!module)
-            return {
-                {},
-                QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(dlerror()))};
+        if (!module) // the loader's message names the file
+            return {{},
+                    QStringLiteral("cannot load the speech module: %1")
+                        .arg(QString::fromLocal8Bit(dlerror()))};
         const auto abi = reinterpret_cast<SpeechModuleAbiFn>(dlsym(module, SpeechModuleAbiEntry));
         const auto make =
             reinterpret_cast<SpeechModuleMakeFn>(dlsym(module, SpeechModuleMakeEntry));
