@@ -20,7 +20,7 @@ packages=(
   fp-utils-3.2.2
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils dbus dbus-x11 python3-dbusmock
+  xvfb xauth x11-utils dbus dbus-x11 python3-dbusmock libxcb-damage0-dev
   pulseaudio pulseaudio-utils sox flite
 )
 

@@ -8,6 +8,7 @@
 //   - Speak to the first sound on the sound server's null sink, when PulseAudio can run.
 // The program starts as a returning user (no wizard, no greeting). `program_bench --start-only
 // --runs N` measures only the first, N times each.
+#include "bench/program/ScreenWatch.h"
 #include "tests/e2e/AgentClient.h"
 #include "tests/e2e/DesktopSession.h"
 #include "tests/e2e/ProgramUnderTest.h"
@@ -18,12 +19,10 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,19 +74,14 @@ double msSince(qint64 startNs) {
     return static_cast<double>(monotonicNs() - startNs) / 1e6;
 }
 
-// Waits until area shows something drawn; milliseconds from startNs, or nothing. The screen is
-// looked at every 10 ms and nothing else waits between looks, so both programs measured are
-// seen alike.
-std::optional<double> timeToPaint(qint64 startNs, const QRect &area,
+// Waits until area shows something drawn; milliseconds from startNs to the X server's report of
+// the drawing, or nothing. The watch was made before the start, so no drawing is missed.
+std::optional<double> timeToPaint(ScreenWatch &watch, qint64 startNs, const QRect &area,
                                   const std::function<bool()> &alive) {
-    const QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired() && alive()) {
-        QCoreApplication::processEvents();
-        if (ScreenProbe::drawnPixels(ScreenProbe::grab(area)) >= PaintedPixels)
-            return msSince(startNs);
-        QThread::msleep(10);
-    }
-    return std::nullopt;
+    const std::optional<qint64> drawn = watch.waitForDrawn(area, PaintedPixels, alive, 60000);
+    if (!drawn && !watch.error().isEmpty())
+        std::fprintf(stderr, "the screen cannot be watched: %s\n", qPrintable(watch.error()));
+    return drawn ? std::optional(static_cast<double>(*drawn - startNs) / 1e6) : std::nullopt;
 }
 
 void waitForBlank(const QRect &area) {
@@ -255,10 +249,11 @@ int run(const QString &display) {
                 if (!service)
                     service = msSince(start);
             });
+            ScreenWatch watch;
             start = monotonicNs();
             ProgramUnderTest program(session);
             const std::optional<double> painted =
-                timeToPaint(start, StartArea, [&] { return program.running(); });
+                timeToPaint(watch, start, StartArea, [&] { return program.running(); });
             if (!painted) {
                 std::fprintf(stderr, "tumblewick never painted (%s):\n%s\n",
                              qPrintable(program.endDescription()), qPrintable(program.log()));
@@ -278,10 +273,11 @@ int run(const QString &display) {
         }
         DesktopSession session(display, {.sound = false});
         waitForBlank(StartArea);
+        ScreenWatch watch;
         const qint64 start = monotonicNs();
         auto bare = startBareWindow(session, agentRect);
         const std::optional<double> painted =
-            timeToPaint(start, StartArea, [&] { return bare->running(); });
+            timeToPaint(watch, start, StartArea, [&] { return bare->running(); });
         if (painted)
             barePaint.values.push_back(*painted);
     }
@@ -316,9 +312,13 @@ int run(const QString &display) {
     const long rssKb = statusKb(program.pid(), "VmRSS");
 
     // The bare window rests alongside, away from the characters.
-    auto bare = startBareWindow(session, QRect(QPoint(900, 700), agentRect.size()));
-    timeToPaint(monotonicNs(), QRect(QPoint(900, 700), agentRect.size()),
-                [&] { return bare->running(); });
+    std::unique_ptr<ChildProcess> bare;
+    {
+        ScreenWatch watch;
+        bare = startBareWindow(session, QRect(QPoint(900, 700), agentRect.size()));
+        timeToPaint(watch, monotonicNs(), QRect(QPoint(900, 700), agentRect.size()),
+                    [&] { return bare->running(); });
+    }
     pause(1000);
     const long barePeakKb = statusKb(bare->pid(), "VmHWM");
     const qsizetype linesBefore = agent.transcript().size();
