@@ -7,6 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,27 @@ TEST_F(DeferredSpeechTest, WithoutTheModuleSpeechKeepsItsTimingSilentlyAndVoiceI
     module.voice().keyReleased();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !module.voice().isListening(); }, 2000));
     EXPECT_EQ(voiceListener.lines, (std::vector<std::string>{"listening", "ended"}));
+}
+
+TEST_F(DeferredSpeechTest, PartsThatFailToStartCountAsNoModule) {
+    DeferredSpeech module(
+        [] {
+            return DeferredSpeech::Loaded{
+                [](const SpeechPartsConfig &) -> std::unique_ptr<SpeechParts> {
+                    throw std::runtime_error("no audio at all");
+                },
+                {}};
+        },
+        {});
+    SpeechLog listener;
+    module.speech().setListener(&listener);
+    module.speech().start(request("Hi", 1));
+    EXPECT_FALSE(module.isReady());
+    EXPECT_EQ(module.error(), QStringLiteral("no audio at all"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.lines.size() == 2; }, 5000))
+        << "the Speak still ends";
+    module.beginLoading(); // nothing is tried again
+    EXPECT_EQ(module.voice().unavailableReason(), QStringLiteral("no audio at all"));
 }
 
 TEST(SpeechModuleLoaderTest, AFileThatIsNotTheModuleIsRefusedWithItsName) {

@@ -379,6 +379,8 @@ void DeferredSpeech::adopt(Loaded loaded) {
             m_parts = loaded.make(m_config);
         } catch (const std::exception &e) {
             loaded.error = QString::fromUtf8(e.what());
+        } catch (...) {
+            loaded.error = QStringLiteral("the speech module failed to start");
         }
     }
     if (m_parts) {
