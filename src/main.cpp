@@ -13,7 +13,6 @@
 #include "src/platform/FailureHandling.h"
 #include "src/platform/RecordStore.h"
 #include "src/platform/RegistryApi.h"
-#include "src/startup/StartupPictures.h"
 #include "src/startup/StartupRun.h"
 #include "src/state/SharedState.h"
 #include "src/state/SystemContext.h"
@@ -69,16 +68,11 @@ int sendCommand(int argc, char **argv, const QString &name) {
     return 1;
 }
 
-// The splash needs the font database and the glyph machinery, which take tens of milliseconds
-// to set up, and its picture takes milliseconds more to draw. A second thread does both while
-// the main one opens the settings, tables and services; the main thread then finds them ready
-// (Qt guards the fonts for both). The thread ends before the application object does.
-static std::jthread warmUpSplash(qreal devicePixelRatio) {
-    return std::jthread(
-        [picture = tw::prepareSplashPicture(tw::SplashPictureSize, devicePixelRatio)]() mutable {
-            QFontDatabase::families();
-            picture();
-        });
+// The font database and the glyph machinery take tens of milliseconds to set up; the balloons,
+// menus and windows need them soon after the start. A second thread sets them up meanwhile (Qt
+// guards the fonts for both). The thread ends before the application object does.
+static std::jthread warmUpFonts() {
+    return std::jthread([] { QFontDatabase::families(); });
 }
 
 int main(int argc, char **argv) {
@@ -100,7 +94,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Tumblewick"));
     QApplication::setOrganizationName(QStringLiteral("Farrowby"));
     QApplication::setQuitOnLastWindowClosed(false);
-    const std::jthread splash = warmUpSplash(app.devicePixelRatio());
+    const std::jthread fonts = warmUpFonts();
 
     tw::LinuxDesktop desktop;
     tw::RegistryStore registry;

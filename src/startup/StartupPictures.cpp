@@ -9,10 +9,6 @@
 #include <QRadialGradient>
 #include <QtMath>
 
-#include <future>
-#include <mutex>
-#include <optional>
-
 namespace tw {
 
 namespace {
@@ -151,40 +147,9 @@ QImage drawSplash(const QSize &size, qreal ratio) {
     return image;
 }
 
-struct PreparedSplash {
-    QSize size;
-    qreal ratio;
-    std::future<QImage> image;
-};
-
-std::mutex preparedMutex;
-std::optional<PreparedSplash> prepared; // guarded by preparedMutex
-
 } // namespace
 
-std::packaged_task<void()> prepareSplashPicture(const QSize &size, qreal devicePixelRatio) {
-    std::packaged_task<QImage()> draw(
-        [size, devicePixelRatio] { return drawSplash(size, devicePixelRatio); });
-    {
-        const std::lock_guard guard(preparedMutex);
-        prepared = PreparedSplash{size, devicePixelRatio, draw.get_future()};
-    }
-    return std::packaged_task<void()>([draw = std::move(draw)]() mutable { draw(); });
-}
-
 QPixmap splashPicture(const QSize &size, qreal devicePixelRatio) {
-    std::optional<PreparedSplash> ready;
-    {
-        const std::lock_guard guard(preparedMutex);
-        ready.swap(prepared);
-    }
-    if (ready && ready->size == size && ready->ratio == devicePixelRatio) {
-        try {
-            return QPixmap::fromImage(ready->image.get());
-        } catch (const std::future_error &) {
-            // The drawing was dropped unrun: draw here.
-        }
-    }
     return QPixmap::fromImage(drawSplash(size, devicePixelRatio));
 }
 

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <thread>
 
 namespace tw::test {
 namespace {
@@ -66,7 +65,7 @@ TEST_F(StartupWindowsTest, SplashWindowClosesOnAClickOnItsFrame) {
     EXPECT_EQ(text(splash, "Label1"), "Loading...");
     EXPECT_FALSE(control<QLabel>(splash, "Image1")->pixmap().isNull());
     EXPECT_EQ(control<QLabel>(splash, "Image1")->minimumSize(), SplashPictureSize)
-        << "the picture drawn ahead at start-up has this size";
+        << "the splash picture is drawn for this size";
     EXPECT_EQ(splash->windowType(), Qt::SplashScreen) << "no caption, no task-bar entry";
     EXPECT_TRUE(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(hasFixedSize(splash));
@@ -76,31 +75,6 @@ TEST_F(StartupWindowsTest, SplashWindowClosesOnAClickOnItsFrame) {
     EXPECT_FALSE(desktop.ended()) << "closing the splash window does not end the system";
     ASSERT_NE(run.wizard(), nullptr);
     EXPECT_TRUE(run.wizard()->isVisible());
-}
-
-// The splash picture drawn ahead on another thread is the one the splash would draw itself;
-// one drawn for another pixel ratio, or dropped unrun, is not used.
-TEST(SplashPicture, aPictureDrawnAheadIsTheSameAsOneDrawnOnTheSpot) {
-    const auto drawnAhead = [](qreal ratio) {
-        std::thread(prepareSplashPicture(SplashPictureSize, ratio)).join();
-    };
-    for (const qreal ratio : {1.0, 2.0}) {
-        const QImage own = splashPicture(SplashPictureSize, ratio).toImage();
-        ASSERT_EQ(own.size(), SplashPictureSize * ratio);
-
-        drawnAhead(ratio);
-        const QPixmap ahead = splashPicture(SplashPictureSize, ratio);
-        EXPECT_EQ(ahead.devicePixelRatio(), ratio);
-        EXPECT_EQ(ahead.toImage(), own);
-
-        drawnAhead(ratio * 1.5);
-        const QPixmap otherRatio = splashPicture(SplashPictureSize, ratio);
-        EXPECT_EQ(otherRatio.devicePixelRatio(), ratio);
-        EXPECT_EQ(otherRatio.toImage(), own);
-
-        (void)prepareSplashPicture(SplashPictureSize, ratio);
-        EXPECT_EQ(splashPicture(SplashPictureSize, ratio).toImage(), own);
-    }
 }
 
 class WizardTest : public StartupWindowsTest {

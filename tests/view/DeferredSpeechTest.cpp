@@ -139,7 +139,8 @@ TEST_F(DeferredSpeechTest, WhatCameBeforeTheModuleReachesItWhenItIsMadeOnTheMain
     module.sounds().stopSounds("B");
     EXPECT_TRUE(log.empty()) << "nothing reaches the module before it is there";
 
-    // A sound asks for the module; it loads on a worker thread and is made here.
+    // Once the characters are drawn the module loads on a worker thread and is made here.
+    module.beginLoading();
     ASSERT_TRUE(QTest::qWaitFor([&] { return module.isReady(); }, 5000));
     EXPECT_EQ(loads, 1);
     EXPECT_NE(loaderThread.load(), QThread::currentThread());

@@ -115,9 +115,10 @@ public:
         }
         if (m_owner.m_state == State::Failed)
             return;
+        // Kept for the module, which comes after the first paint: a sound at the start of the
+        // first animation does not bring it forward onto the way to the screen.
         if (m_waiting.size() < MaxWaiting)
             m_waiting.push_back({characterId, sound, Clock::now()});
-        m_owner.beginLoading();
     }
 
     void stopSounds(const std::string &characterId) override {
