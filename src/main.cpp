@@ -13,10 +13,10 @@
 #include "src/platform/FailureHandling.h"
 #include "src/platform/RecordStore.h"
 #include "src/platform/RegistryApi.h"
+#include "src/SystemWindows.h"
 #include "src/startup/StartupRun.h"
 #include "src/state/SharedState.h"
 #include "src/state/SystemContext.h"
-#include "src/state/WindowOpener.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -39,22 +39,6 @@ bool haveDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
-
-// The settings, applications, address-book, animate and about windows come with later parts
-// of the system; until they exist, asking for one leaves a line in the log.
-class PendingWindows final : public tw::WindowOpener {
-public:
-    void showOptions() override { notYet("settings"); }
-    void showApplications() override { notYet("applications"); }
-    void showContacts() override { notYet("address book"); }
-    void showAnimate() override { notYet("animate"); }
-    void showAbout() override { notYet("about"); }
-
-private:
-    static void notYet(const char *window) {
-        qInfo("tumblewick: the %s window is not part of this version yet", window);
-    }
-};
 
 } // namespace
 
@@ -115,8 +99,9 @@ int main(int argc, char **argv) {
 
     tw::AgentService agent;
     tw::SharedState state(desktop);
-    PendingWindows windows;
+    tw::SystemWindows windows;
     tw::SystemContext context{agent, desktop, state, windows};
+    windows.setContext(context);
 
     // The Command event belongs to the dispatcher; the platform delivers events one at a time.
     tw::CommandDispatcher dispatcher(context);

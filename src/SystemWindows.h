@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The system's long-lived windows, made on first use and then shown and hidden. The command
+// dispatcher, the start-up helpers and the menu builder reach them through WindowOpener; only
+// the composition root knows this class.
+
+#include "src/state/SystemContext.h"
+#include "src/state/WindowOpener.h"
+
+namespace tw {
+
+class SystemWindows final : public WindowOpener {
+public:
+    SystemWindows();
+    ~SystemWindows() override;
+    SystemWindows(const SystemWindows &) = delete;
+    SystemWindows &operator=(const SystemWindows &) = delete;
+
+    // The windows need the context, and the context needs this opener: it is handed in once
+    // the context exists, before anything is shown.
+    void setContext(SystemContext &context) { m_context = &context; }
+
+    // The settings window and the about window.
+    void showOptions() override;
+    void showAbout() override;
+
+    // The data windows.
+    void showApplications() override;
+    void showContacts() override;
+    void showAnimate() override;
+
+private:
+    SystemContext *m_context = nullptr;
+};
+
+} // namespace tw
