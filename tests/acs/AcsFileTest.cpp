@@ -291,14 +291,14 @@ TEST(AcsFile, OpensWithoutDecodingAndDecodesOnFirstUse) {
     EXPECT_EQ(&file->image(1), &detail); // kept after the first decode
     EXPECT_EQ(detail.width, 4);
     EXPECT_FALSE(file->image(2).present);
-    try {
-        file->image(0);
-        ADD_FAILURE() << "no failure";
-    } catch (const AcsFailure &e) {
-        EXPECT_NE(e.description().find("lazy.acs"), std::string::npos);
-        EXPECT_NE(e.description().find("image 0"), std::string::npos) << e.description();
-        EXPECT_NE(e.description().find("refers 1 bytes back"), std::string::npos);
-    }
+    EXPECT_EQ(file->problems(), std::vector<AcsProblem>{});
+    // The damaged image is found when first decoded, and drawn empty.
+    EXPECT_FALSE(file->image(0).present);
+    const std::vector<AcsProblem> problems = file->problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].reason.find("image 0"), std::string::npos) << problems[0].reason;
+    EXPECT_NE(problems[0].reason.find("refers 1 bytes back"), std::string::npos);
+    EXPECT_EQ(problems[0].consequence, "it is drawn empty");
 }
 
 TEST(AcsFile, ReportsEachKindOfBadFile) {

@@ -29,6 +29,21 @@ AcsCharacter character(const Options &options = {});
 std::vector<std::uint8_t> pcmWave(const std::vector<std::int16_t> &samples, int rate,
                                   int channels = 1);
 
+// `samples` (mono) encoded by the ffmpeg command-line program into a WAVE file with the
+// encoder and options in `codec` (e.g. "-c:a libmp3lame -b:a 32k"), resampled to `rate`;
+// empty (with the reason in `error`) when that fails.
+std::vector<std::uint8_t> ffmpegWave(const std::vector<std::int16_t> &samples, int inRate,
+                                     const std::string &codec, int rate,
+                                     std::string *error = nullptr);
+
+// A WAVE file with format tag `tag` and the given format fields around `data` as it is, for
+// codecs no encoder makes here.
+std::vector<std::uint8_t> codedWave(std::uint16_t tag, int channels, int rate,
+                                    std::uint32_t bytesPerSecond, std::uint16_t blockAlign,
+                                    std::uint16_t bitsPerSample,
+                                    const std::vector<std::uint8_t> &extra,
+                                    const std::vector<std::uint8_t> &data);
+
 // An image filled by `pixel(x, y)`.
 template <typename F> AcsImage image(int width, int height, F pixel) {
     AcsImage img;
