@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AcsSamples.h"
 
+#include "host/agent/acs/AcsWriter.h"
+
+#include <cmath>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +239,30 @@ AcsCharacter character(const Options &options) {
     big.frames.push_back(frame({{2, 0, 0}, {3, -3, -2}}));
     c.animations.push_back(big);
     return c;
+}
+
+std::vector<std::uint8_t> toleratedCharacterBytes() {
+    AcsCharacter c = character();
+    std::vector<std::int16_t> tone;
+    for (int i = 0; i < 22050; ++i)
+        tone.push_back(std::int16_t(std::lround(9000 * std::sin(i * 0.07))));
+    c.sounds.push_back(ffmpegWave(tone, 22050, "-c:a libmp3lame -b:a 32k", 22050));
+    c.sounds.push_back(codedWave(0x0070, 1, 8000, 1000, 32, 0, {}, std::vector<std::uint8_t>(320)));
+    c.animations[0].frames[1].sound = -2;
+    c.animations[1].frames[0].sound = 1;
+    c.animations[2].frames[0].sound = 2;
+    std::vector<std::uint8_t> bytes = AcsWriter::write(c);
+    const auto u32At = [&](std::size_t at) {
+        return std::uint32_t(bytes.at(at)) | std::uint32_t(bytes.at(at + 1)) << 8 |
+               std::uint32_t(bytes.at(at + 2)) << 16 | std::uint32_t(bytes.at(at + 3)) << 24;
+    };
+    const auto imageAt = [&](std::size_t i) { return u32At(u32At(20) + 4 + 12 * i); };
+    // Image 0: a back-reference of distance 1 before anything was decoded.
+    bytes.at(imageAt(0) + 10 + 1) = 0x01;
+    bytes.at(imageAt(0) + 10 + 2) = 0x00;
+    // Image 1: 4 rows stored, 3 declared.
+    bytes.at(imageAt(1) + 3) = 3;
+    return bytes;
 }
 
 } // namespace tw::AcsSamples

@@ -44,6 +44,13 @@ std::vector<std::uint8_t> codedWave(std::uint16_t tag, int channels, int rate,
                                     const std::vector<std::uint8_t> &extra,
                                     const std::vector<std::uint8_t> &data);
 
+// The sample character as real files come, with what the original platform tolerated, written
+// by the project's writer and then damaged: image 0 is damaged (its stream refers back before
+// its start), image 1's stream decodes 4 bytes past its size (its height is cut from 4 to 3),
+// frame 1 of "Show" plays sound -2, sound 1 is MP3 (made by ffmpeg, a second of 22050 Hz), and
+// sound 2 is in Lernout & Hauspie CELP, which no library decodes.
+std::vector<std::uint8_t> toleratedCharacterBytes();
+
 // An image filled by `pixel(x, y)`.
 template <typename F> AcsImage image(int width, int height, F pixel) {
     AcsImage img;
