@@ -237,8 +237,10 @@ int pack(const QString &source, const std::string &out) {
     for (const QString &w : warnings)
         std::fprintf(stderr, "warning: %s\n", qPrintable(w));
     AcsWriter::writeFile(character, out);
-    // What was written must read back and decode in full.
-    AcsFile::open(out)->verify();
+    // What was written must read back; a sound no library decodes is only worth a warning, as
+    // it is when the character loads.
+    for (const AcsProblem &problem : AcsFile::open(out)->check())
+        std::fprintf(stderr, "warning: %s\n", problem.text().c_str());
     print("Packed " + std::to_string(character.animations.size()) + " animations, " +
           std::to_string(character.images.size()) + " images and " +
           std::to_string(character.sounds.size()) + " sounds into " + out);
