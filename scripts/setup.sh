@@ -12,6 +12,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   # native libraries
   libsqlite3-dev libsndfile1-dev libespeak-ng-dev espeak-ng-data
+  libavcodec-dev libavformat-dev libswresample-dev libavutil-dev
   libpocketsphinx-dev pocketsphinx-en-us libsphinxbase-dev
   libxtst-dev libx11-dev libxcb1-dev libxcb-shape0-dev
   # run time: the desktop's document opener
@@ -22,6 +23,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils dbus dbus-x11 python3-dbusmock libxcb-damage0-dev
   pulseaudio pulseaudio-utils sox flite
+  # character sound fixtures in other codecs (MP3, GSM, ADPCM) are encoded by it at test time
+  ffmpeg
 )
 
 sudo_cmd=()

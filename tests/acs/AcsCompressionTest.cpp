@@ -125,8 +125,6 @@ TEST(AcsCompression, RejectsCorruptStreams) {
          "ends before its end marker"},
         {"an end marker before the expected size", Stream().literal('A').finish(), 5,
          "ends after 1 of 5 bytes"},
-        {"a match past the expected size", Stream().literal('A').match(0, 0, 2, 0).finish(), 3,
-         "more than the expected 3 bytes"},
         {"no leading zero byte", Bytes{0x01, 0xFF, 0xFF}, 1, "does not start with its 0 byte"},
         {"an empty stream", Bytes{}, 1, "does not start with its 0 byte"},
         {"a claimed size the data cannot hold", Stream().literal('A').finish(), 50'000'000,
@@ -140,6 +138,33 @@ TEST(AcsCompression, RejectsCorruptStreams) {
         } catch (const AcsFormatError &e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
+    }
+}
+
+// Some authoring tools wrote images whose streams decode a few bytes past the declared size:
+// the declared bytes are kept and the surplus is never read.
+TEST(AcsCompression, CutsStreamsThatDecodeLongerThanDeclared) {
+    struct Case {
+        const char *name;
+        Bytes stream;
+        std::size_t expected;
+        Bytes decoded;
+    };
+    const std::vector<Case> cases{
+        {"a match crossing the declared end",
+         Stream().literal('A').match(0, 0, 2, 0).finish(),
+         3,
+         {'A', 'A', 'A'}},
+        {"literals after the declared end", literals({'A', 'B', 'C', 'D'}).finish(), 2, {'A', 'B'}},
+        {"surplus and no end marker", literals({'A', 'B', 'C'}).finish(false), 2, {'A', 'B'}},
+        {"a corrupt match after the declared end",
+         Stream().literal('A').literal('B').match(3, 99, 0, 0).finish(),
+         2,
+         {'A', 'B'}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AcsCompression::decompress(c.stream, c.expected), c.decoded);
     }
 }
 

@@ -291,14 +291,14 @@ TEST(AcsFile, OpensWithoutDecodingAndDecodesOnFirstUse) {
     EXPECT_EQ(&file->image(1), &detail); // kept after the first decode
     EXPECT_EQ(detail.width, 4);
     EXPECT_FALSE(file->image(2).present);
-    try {
-        file->image(0);
-        ADD_FAILURE() << "no failure";
-    } catch (const AcsFailure &e) {
-        EXPECT_NE(e.description().find("lazy.acs"), std::string::npos);
-        EXPECT_NE(e.description().find("image 0"), std::string::npos) << e.description();
-        EXPECT_NE(e.description().find("refers 1 bytes back"), std::string::npos);
-    }
+    EXPECT_EQ(file->problems(), std::vector<AcsProblem>{});
+    // The damaged image is found when first decoded, and drawn empty.
+    EXPECT_FALSE(file->image(0).present);
+    const std::vector<AcsProblem> problems = file->problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].reason.find("image 0"), std::string::npos) << problems[0].reason;
+    EXPECT_NE(problems[0].reason.find("refers 1 bytes back"), std::string::npos);
+    EXPECT_EQ(problems[0].consequence, "it is drawn empty");
 }
 
 TEST(AcsFile, ReportsEachKindOfBadFile) {
@@ -460,4 +460,70 @@ TEST(AcsFile, TrayIconRoundTripsThroughItsBitmaps) {
     EXPECT_EQ(back.width, 20);
     EXPECT_EQ(back.height, 18);
     EXPECT_EQ(back.pixels, rgba);
+}
+
+// What real characters carry and the original platform loaded: the file opens and draws; the
+// damaged image is drawn empty and the sound no library decodes is silent, both reported.
+TEST(AcsFile, LoadsWhatTheOriginalPlatformLoaded) {
+    const auto file = AcsFile::fromBytes(AcsSamples::toleratedCharacterBytes(), "real.acs");
+    std::vector<std::string> told;
+    file->setProblemHandler([&](const AcsProblem &p) { told.push_back(p.text()); });
+
+    // The stream that decodes long: its declared rows, the bottom three of the four stored.
+    const AcsImage &cut = file->image(1);
+    ASSERT_TRUE(cut.present);
+    EXPECT_EQ(cut.width, 4);
+    EXPECT_EQ(cut.height, 3);
+    EXPECT_EQ(cut.pixels, AcsSamples::image(4, 3, [](int x, int y) {
+                              return (x + y + 1) % 2 ? 200 : 10;
+                          }).pixels);
+    EXPECT_EQ(file->animations()[0].frames[1].sound, -2);
+    EXPECT_EQ(file->sound(1).sampleRate, 22050);
+    EXPECT_GT(file->sound(1).frameCount(), 20000);
+    EXPECT_TRUE(told.empty());
+
+    // Image 1 over the damaged image 0: only image 1 is drawn.
+    const AcsRgbaImage frame = file->composeFrame(file->animations()[0], 0);
+    const auto alpha = [&](int x, int y) {
+        return frame.pixels[std::size_t(y * frame.width + x) * 4 + 3];
+    };
+    EXPECT_EQ(alpha(2, 2), 255); // image 1 at (2, 2): its row 0 is the stored row 1
+    EXPECT_EQ(alpha(3, 2), 0);   // its transparent pixel beside
+    EXPECT_EQ(alpha(6, 6), 0);   // where image 0 would be
+
+    const std::vector<AcsProblem> problems = file->check();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].text().substr(0, 9), "image 0: ");
+    EXPECT_NE(problems[0].text().find("refers 1 bytes back"), std::string::npos);
+    EXPECT_EQ(problems[0].consequence, "it is drawn empty");
+    EXPECT_EQ(problems[1].text(), "sound 2 uses the Lernout & Hauspie CELP codec, which no "
+                                  "installed library decodes; it stays silent");
+    EXPECT_TRUE(file->sound(2).samples.empty());
+    // Each told once, however often met.
+    file->image(0);
+    file->check();
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], problems[1].text());
+    // A file this project writes must be whole.
+    EXPECT_NE(problemOf(AcsSamples::toleratedCharacterBytes()).find("image 0: "),
+              std::string::npos);
+}
+
+// Any negative sound index is no sound; references past the parts stay errors when opening.
+TEST(AcsFile, NegativeSoundIndexesAreNoSound) {
+    for (std::int16_t sound : {-1, -2, -7, -32768}) {
+        AcsCharacter c = AcsSamples::character();
+        c.animations[0].frames[1].sound = sound;
+        const auto file = AcsFile::fromBytes(AcsWriter::write(c), "negative.acs");
+        EXPECT_EQ(file->animations()[0].frames[1].sound, sound);
+        EXPECT_EQ(file->check(), std::vector<AcsProblem>{});
+    }
+    AcsCharacter c = AcsSamples::character();
+    c.animations[0].frames[1].sound = 1;
+    try {
+        AcsFile::fromBytes(AcsWriter::write(c), "past.acs");
+        ADD_FAILURE() << "opened";
+    } catch (const AcsFailure &e) {
+        EXPECT_NE(e.reason().find("plays sound 1, but the file has 1"), std::string::npos);
+    }
 }

@@ -1,6 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AcsSamples.h"
 
+#include "host/agent/acs/AcsWriter.h"
+
+#include <cmath>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
 namespace tw::AcsSamples {
 
 namespace {
@@ -45,6 +55,78 @@ std::vector<std::uint8_t> pcmWave(const std::vector<std::int16_t> &samples, int 
     u32(dataBytes);
     for (std::int16_t s : samples)
         u16(static_cast<std::uint16_t>(s));
+    return out;
+}
+
+std::vector<std::uint8_t> ffmpegWave(const std::vector<std::int16_t> &samples, int inRate,
+                                     const std::string &codec, int rate, std::string *error) {
+    namespace fs = std::filesystem;
+    static int serial = 0;
+    const std::string stem =
+        "acs-ffmpeg-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    const fs::path in = fs::temp_directory_path() / (stem + "-in.wav");
+    const fs::path out = fs::temp_directory_path() / (stem + "-out.wav");
+    const fs::path log = fs::temp_directory_path() / (stem + ".log");
+    const std::vector<std::uint8_t> pcm = pcmWave(samples, inRate);
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char *>(pcm.data()), std::streamsize(pcm.size()));
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" +
+                                in.string() + "' -ar " + std::to_string(rate) + " " + codec + " '" +
+                                out.string() + "' 2>'" + log.string() + "'";
+    std::vector<std::uint8_t> bytes;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream read(out, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(read), std::istreambuf_iterator<char>());
+    } else if (error) {
+        std::ifstream read(log);
+        *error =
+            "ffmpeg " + codec + " failed: " +
+            std::string(std::istreambuf_iterator<char>(read), std::istreambuf_iterator<char>());
+    }
+    std::error_code ignored;
+    fs::remove(in, ignored);
+    fs::remove(out, ignored);
+    fs::remove(log, ignored);
+    return bytes;
+}
+
+std::vector<std::uint8_t> codedWave(std::uint16_t tag, int channels, int rate,
+                                    std::uint32_t bytesPerSecond, std::uint16_t blockAlign,
+                                    std::uint16_t bitsPerSample,
+                                    const std::vector<std::uint8_t> &extra,
+                                    const std::vector<std::uint8_t> &data) {
+    std::vector<std::uint8_t> out;
+    const auto u16 = [&](unsigned v) {
+        out.push_back(std::uint8_t(v));
+        out.push_back(std::uint8_t(v >> 8));
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const auto tagOf = [&](const char *t) { out.insert(out.end(), t, t + 4); };
+    const auto fmtSize = static_cast<std::uint32_t>(18 + extra.size());
+    tagOf("RIFF");
+    u32(0); // patched below
+    tagOf("WAVE");
+    tagOf("fmt ");
+    u32(fmtSize);
+    u16(tag);
+    u16(unsigned(channels));
+    u32(std::uint32_t(rate));
+    u32(bytesPerSecond);
+    u16(blockAlign);
+    u16(bitsPerSample);
+    u16(unsigned(extra.size()));
+    out.insert(out.end(), extra.begin(), extra.end());
+    if (fmtSize & 1)
+        out.push_back(0);
+    tagOf("data");
+    u32(static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    const auto riff = static_cast<std::uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        out[std::size_t(4 + i)] = std::uint8_t(riff >> (8 * i));
     return out;
 }
 
@@ -157,6 +239,30 @@ AcsCharacter character(const Options &options) {
     big.frames.push_back(frame({{2, 0, 0}, {3, -3, -2}}));
     c.animations.push_back(big);
     return c;
+}
+
+std::vector<std::uint8_t> toleratedCharacterBytes() {
+    AcsCharacter c = character();
+    std::vector<std::int16_t> tone;
+    for (int i = 0; i < 22050; ++i)
+        tone.push_back(std::int16_t(std::lround(9000 * std::sin(i * 0.07))));
+    c.sounds.push_back(ffmpegWave(tone, 22050, "-c:a libmp3lame -b:a 32k", 22050));
+    c.sounds.push_back(codedWave(0x0070, 1, 8000, 1000, 32, 0, {}, std::vector<std::uint8_t>(320)));
+    c.animations[0].frames[1].sound = -2;
+    c.animations[1].frames[0].sound = 1;
+    c.animations[2].frames[0].sound = 2;
+    std::vector<std::uint8_t> bytes = AcsWriter::write(c);
+    const auto u32At = [&](std::size_t at) {
+        return std::uint32_t(bytes.at(at)) | std::uint32_t(bytes.at(at + 1)) << 8 |
+               std::uint32_t(bytes.at(at + 2)) << 16 | std::uint32_t(bytes.at(at + 3)) << 24;
+    };
+    const auto imageAt = [&](std::size_t i) { return u32At(u32At(20) + 4 + 12 * i); };
+    // Image 0: a back-reference of distance 1 before anything was decoded.
+    bytes.at(imageAt(0) + 10 + 1) = 0x01;
+    bytes.at(imageAt(0) + 10 + 2) = 0x00;
+    // Image 1: 4 rows stored, 3 declared.
+    bytes.at(imageAt(1) + 3) = 3;
+    return bytes;
 }
 
 } // namespace tw::AcsSamples

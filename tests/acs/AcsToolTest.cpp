@@ -2,6 +2,7 @@
 // The tumblewick-acs program on a small source folder: pack, check, info, frames, sheet,
 // unpack and pack again.
 #include "AcsSamples.h"
+#include "host/agent/acs/AcsSound.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,4 +209,64 @@ TEST_F(AcsTool, ExplainsWhatIsWrong) {
     r = tool({"frames"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("usage: tumblewick-acs"));
+}
+
+// A character as real files come: it checks OK with one indented line per problem it does
+// without, and any sound can be written out as WAVE.
+TEST_F(AcsTool, ChecksRealCharactersAndWritesTheirSounds) {
+    const QString acs = path("real.acs");
+    const std::vector<std::uint8_t> bytes = tw::AcsSamples::toleratedCharacterBytes();
+    save(acs, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    save(path("ole.acs"), QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, 0));
+
+    ToolRun r = tool({"check", acs, path("ole.acs")});
+    EXPECT_EQ(r.exitCode, 1); // the OLE file
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    EXPECT_EQ(lines[0], "OK " + acs);
+    EXPECT_TRUE(lines[1].startsWith("  image 0: compressed data refers 1 bytes back"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("; it is drawn empty"));
+    EXPECT_EQ(lines[2], "  sound 2 uses the Lernout & Hauspie CELP codec, which no installed "
+                        "library decodes; it stays silent");
+    EXPECT_TRUE(lines[3].startsWith("ERROR " + path("ole.acs") + ": it is a Microsoft Agent 1.5"));
+    EXPECT_EQ(tool({"check", acs}).exitCode, 0);
+
+    r = tool({"info", acs});
+    EXPECT_TRUE(r.out.contains("1: MP3, 22050 Hz, mono")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("2: Lernout & Hauspie CELP, 8000 Hz, mono, 0-bit, 320 bytes, "
+                               "cannot be decoded"))
+        << r.out.toStdString();
+
+    r = tool({"sound", acs, "1", path("mp3.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Sound 1 (22050 Hz, 1 channel, ")) << r.out.toStdString();
+    const QByteArray wave = contents(path("mp3.wav"));
+    const tw::AcsSound pcm =
+        tw::AcsSound::decode(std::vector<std::uint8_t>(wave.begin(), wave.end()), "mp3.wav");
+    EXPECT_EQ(pcm.sampleRate, 22050);
+    EXPECT_EQ(pcm.channels, 1);
+    EXPECT_NEAR(double(pcm.frameCount()), 22050.0, 2400.0);
+
+    r = tool({"sound", acs, "2", path("celp.wav")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("sound 2 uses the Lernout & Hauspie CELP codec"))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("celp.wav")));
+    r = tool({"sound", acs, "3", path("none.wav")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("There is no sound 3")) << r.err.toStdString();
+
+    // Unpacking keeps the sounds as they are and warns of the damaged image.
+    r = tool({"unpack", acs, path("unpacked")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: image 0: ")) << r.err.toStdString();
+    // Packed again, the damaged image is an empty slot; the silent sound is a warning.
+    r = tool({"pack", path("unpacked"), path("again.acs")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("warning: sound 2 uses the Lernout & Hauspie CELP codec, which "
+                               "no installed library decodes; it stays silent\n"))
+        << r.err.toStdString();
+    r = tool({"check", path("again.acs")});
+    EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts).size(), 2) << r.out.toStdString();
 }

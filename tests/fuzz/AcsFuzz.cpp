@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Character files from anywhere: opening, decoding, drawing and checking either work or fail
-// with AcsFailure. A file that checks out completely must survive write -> read -> write
+// with AcsFailure, and a file that opens checks without failing (its damaged parts are
+// problems). A file that checks out with no problem must survive write -> read -> write
 // unchanged.
 
 #include "host/agent/acs/AcsFile.h"
@@ -48,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     file->findAnimation("RestPose");
     file->findState("Speaking");
     file->localized();
-    if (!attempt([&] { file->verify(); }))
+    // A file that opens checks without failing: damaged parts are problems, not failures.
+    std::vector<AcsProblem> problems;
+    if (!attempt([&] { problems = file->check(); }))
+        std::abort();
+    if (!problems.empty())
         return 0;
 
     // Raw images keep this quick; acs_compression_fuzz covers the compressor.

@@ -2,7 +2,10 @@
 // Speech through a real sound server: a private PulseAudio daemon with a null sink, whose
 // monitor is recorded to tell what was heard. Skips when PulseAudio is not installed. Its own
 // program, because Qt settles on a sound server once per process.
+#include "host/agent/acs/AcsFile.h"
+#include "host/agent/speech/SoundEffectPlayer.h"
 #include "host/agent/speech/SpeechOutput.h"
+#include "tests/acs/AcsSamples.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -280,6 +283,24 @@ TEST_F(SpeechOutputSoundTest, AudioOffAndOnAgain) {
     const int next = m_out->speak(request("Back again."));
     EXPECT_TRUE(m_server->waitForSound());
     EXPECT_TRUE(waitUntilFinished(next));
+}
+
+// Frame sounds in a codec libsndfile does not know are decoded by FFmpeg and heard through the
+// same sound server; one no library decodes stays silent.
+TEST_F(SpeechOutputSoundTest, FrameSoundsInOtherCodecsAreHeard) {
+    const std::shared_ptr<const AcsFile> file =
+        AcsFile::fromBytes(AcsSamples::toleratedCharacterBytes(), "real.acs");
+    SoundEffectPlayer player;
+    player.setFileOf([&](const std::string &) { return file; });
+    ASSERT_FALSE(m_server->soundAfter(now()));
+
+    player.playSound("A", 2); // Lernout & Hauspie CELP
+    player.waitForDecoding();
+    EXPECT_FALSE(m_server->soundAfter(now()));
+
+    player.playSound("A", 1); // MP3, a second long
+    EXPECT_TRUE(m_server->waitForSound());
+    EXPECT_TRUE(waitFor([&] { return player.playing() == 0; }, 5000));
 }
 
 } // namespace

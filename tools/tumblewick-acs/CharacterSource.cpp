@@ -375,8 +375,9 @@ AcsCharacter CharacterSource::read(const QString &folder, QStringList *warnings)
             const QJsonObject fo = r.object(frames[f], fpath);
             AcsFrame frame;
             frame.duration = std::uint16_t(r.integer(fo, fpath, "duration", 0, 0xFFFF, 10));
-            frame.sound =
-                std::int16_t(r.integer(fo, fpath, "sound", -1, qint64(c.sounds.size()) - 1, -1));
+            // Any negative index is no sound; real files also use -2, kept as it is.
+            frame.sound = std::int16_t(
+                r.integer(fo, fpath, "sound", -32768, qint64(c.sounds.size()) - 1, -1));
             frame.exitFrame = std::int16_t(r.integer(fo, fpath, "exit", -2, frames.size() - 1, -1));
             const QJsonArray frameImages = r.array(fo, fpath, "images", false);
             for (qsizetype k = 0; k < frameImages.size(); ++k) {

@@ -25,11 +25,14 @@ const char Usage[] =
     "usage: tumblewick-acs COMMAND ...\n"
     "  info FILE                   name, description, size, languages, states, animations,\n"
     "                              sounds, voice and balloon settings\n"
-    "  check FILE...               decode every image, region and sound; OK or ERROR per file\n"
+    "  check FILE...               decode every image, region and sound; per file OK and one\n"
+    "                              indented line per problem the character does without, or\n"
+    "                              ERROR and why the character cannot be used\n"
     "  frames FILE ANIMATION DIR   each frame of ANIMATION as DIR/NNN.png\n"
     "  sheet FILE OUT.png          every animation's frames, one labelled row each\n"
     "  pack SOURCE OUT.acs         build a character from a source folder\n"
-    "  unpack FILE DIR             write a character out as a source folder\n";
+    "  unpack FILE DIR             write a character out as a source folder\n"
+    "  sound FILE INDEX OUT.wav    decode a sound and write it as 16-bit PCM WAVE\n";
 
 void print(const std::string &line) {
     std::printf("%s\n", line.c_str());
@@ -131,12 +134,18 @@ int info(const std::string &path) {
     print("Images: " + std::to_string(file->imageCount()));
     print("Sounds (" + std::to_string(file->soundCount()) + "):");
     for (std::size_t s = 0; s < file->soundCount(); ++s) {
-        const AcsSoundFormat f = file->soundFormat(s);
+        AcsSoundFormat f;
+        try {
+            f = file->soundFormat(s);
+        } catch (const AcsFailure &e) {
+            print("  " + std::to_string(s) + ": unusable (" + e.reason() + ")");
+            continue;
+        }
         print("  " + std::to_string(s) + ": " + f.codecName() + ", " +
               std::to_string(f.sampleRate) + " Hz, " +
               (f.channels == 1 ? std::string("mono") : std::to_string(f.channels) + " channels") +
               ", " + std::to_string(f.bitsPerSample) + "-bit, " + std::to_string(f.dataBytes) +
-              " bytes");
+              " bytes" + (f.decodable() ? "" : ", cannot be decoded"));
     }
     return 0;
 }
@@ -146,8 +155,11 @@ int check(int argc, char **argv) {
     for (int i = 0; i < argc; ++i) {
         const std::string path = argv[i];
         try {
-            AcsFile::open(path)->verify();
+            // Problems the character does without are listed under the file, which still loads.
+            const std::vector<AcsProblem> problems = AcsFile::open(path)->check();
             print("OK " + path);
+            for (const AcsProblem &problem : problems)
+                print("  " + problem.text());
         } catch (const AcsFailure &e) {
             print("ERROR " + path + ": " + e.reason());
             ++failed;
@@ -225,8 +237,10 @@ int pack(const QString &source, const std::string &out) {
     for (const QString &w : warnings)
         std::fprintf(stderr, "warning: %s\n", qPrintable(w));
     AcsWriter::writeFile(character, out);
-    // What was written must read back and decode in full.
-    AcsFile::open(out)->verify();
+    // What was written must read back; a sound no library decodes is only worth a warning, as
+    // it is when the character loads.
+    for (const AcsProblem &problem : AcsFile::open(out)->check())
+        std::fprintf(stderr, "warning: %s\n", problem.text().c_str());
     print("Packed " + std::to_string(character.animations.size()) + " animations, " +
           std::to_string(character.images.size()) + " images and " +
           std::to_string(character.sounds.size()) + " sounds into " + out);
@@ -236,7 +250,73 @@ int pack(const QString &source, const std::string &out) {
 int unpack(const std::string &path, const QString &folder) {
     const auto file = AcsFile::open(path);
     CharacterSource::write(*file, folder);
+    for (const AcsProblem &problem : file->problems())
+        std::fprintf(stderr, "warning: %s\n", problem.text().c_str());
     print("Unpacked " + path + " into " + folder.toStdString());
+    return 0;
+}
+
+// A RIFF WAVE file of 16-bit PCM.
+std::vector<std::uint8_t> waveOf(const AcsSound &sound) {
+    std::vector<std::uint8_t> out;
+    const auto u16 = [&](unsigned v) {
+        out.push_back(std::uint8_t(v));
+        out.push_back(std::uint8_t(v >> 8));
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const auto tag = [&](const char *t) { out.insert(out.end(), t, t + 4); };
+    const auto bytes = static_cast<std::uint32_t>(sound.samples.size() * 2);
+    const auto channels = static_cast<unsigned>(sound.channels);
+    const auto rate = static_cast<std::uint32_t>(sound.sampleRate);
+    tag("RIFF");
+    u32(36 + bytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(channels * 2);
+    u16(16);
+    tag("data");
+    u32(bytes);
+    for (std::int16_t s : sound.samples)
+        u16(static_cast<std::uint16_t>(s));
+    return out;
+}
+
+int sound(const std::string &path, const std::string &index, const std::string &out) {
+    const auto file = AcsFile::open(path);
+    std::size_t n = 0;
+    std::size_t used = 0;
+    try {
+        n = std::stoul(index, &used);
+    } catch (const std::exception &) {
+    }
+    if (used == 0 || used != index.size() || n >= file->soundCount())
+        throw Failure(FailureNumber::General, "There is no sound " + index + " in " + path +
+                                                  " (it has " + std::to_string(file->soundCount()) +
+                                                  ").");
+    const AcsSound &decoded = file->sound(n);
+    if (decoded.samples.empty()) {
+        const std::vector<AcsProblem> problems = file->problems();
+        throw Failure(FailureNumber::General, problems.empty()
+                                                  ? "sound " + index + " holds no sound."
+                                                  : problems[0].reason + ".");
+    }
+    const std::vector<std::uint8_t> bytes = waveOf(decoded);
+    std::FILE *f = std::fopen(out.c_str(), "wb");
+    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if ((f && std::fclose(f) != 0) || !written)
+        throw Failure(FailureNumber::PathNotFound, out + " cannot be written.");
+    print("Sound " + index + " (" + std::to_string(decoded.sampleRate) + " Hz, " +
+          std::to_string(decoded.channels) +
+          (decoded.channels == 1 ? " channel, " : " channels, ") +
+          std::to_string(decoded.durationMs()) + " ms) written to " + out);
     return 0;
 }
 
@@ -265,6 +345,8 @@ int main(int argc, char **argv) {
             return pack(QString::fromLocal8Bit(argv[2]), argv[3]);
         if (command == "unpack" && args(2))
             return unpack(argv[2], QString::fromLocal8Bit(argv[3]));
+        if (command == "sound" && args(3))
+            return sound(argv[2], argv[3], argv[4]);
     } catch (const Failure &e) {
         std::fprintf(stderr, "tumblewick-acs: %s\n", e.what());
         return 1;

@@ -234,12 +234,12 @@ std::vector<std::uint8_t> decompress(std::span<const std::uint8_t> input,
             throw AcsFormatError("compressed data refers " + std::to_string(distance) +
                                  " bytes back when only " + std::to_string(out.size()) +
                                  " have been decoded");
-        if (length > expectedSize - out.size())
-            throw AcsFormatError("compressed data decodes to more than the expected " +
-                                 std::to_string(expectedSize) + " bytes");
+        // Some authoring tools wrote streams that decode a few bytes past the declared size;
+        // the original platform drew them from the declared bytes, and so do we.
+        const std::size_t copied = std::min(length, expectedSize - out.size());
         // Byte by byte: the source may overlap what is being written (runs).
         std::size_t from = out.size() - distance;
-        for (std::size_t i = 0; i < length; ++i)
+        for (std::size_t i = 0; i < copied; ++i)
             out.push_back(out[from + i]);
     }
     if (out.size() < expectedSize)

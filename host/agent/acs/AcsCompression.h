@@ -15,8 +15,9 @@ namespace tw::AcsCompression {
 // at least 31 bits), so a larger claimed size is rejected before anything is allocated.
 inline constexpr std::size_t MaxExpansion = 1060;
 
-// Decodes exactly `expectedSize` bytes; throws AcsFormatError when the stream is corrupt, ends
-// early, or would write past the expected size.
+// Decodes exactly `expectedSize` bytes: a stream that would decode more is cut there (the rest
+// of it, end marker included, is not read). Throws AcsFormatError when the stream is corrupt
+// or ends early.
 std::vector<std::uint8_t> decompress(std::span<const std::uint8_t> input, std::size_t expectedSize);
 
 enum class Mode {

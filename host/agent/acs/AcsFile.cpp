@@ -169,6 +169,60 @@ void AcsFile::parse() {
     } catch (const AcsFormatError &e) {
         fail(e.what());
     }
+    checkReferences();
+}
+
+void AcsFile::checkReferences() const {
+    for (const AcsAnimation &animation : m_animations) {
+        const std::size_t frames = animation.frames.size();
+        for (std::size_t f = 0; f < frames; ++f) {
+            const AcsFrame &frame = animation.frames[f];
+            const auto where = [&] {
+                return "frame " + std::to_string(f) + " of the animation " + quoted(animation.name);
+            };
+            for (const AcsFrameImage &image : frame.images)
+                if (image.image >= m_images.size())
+                    fail(where() + " uses image " + std::to_string(image.image) +
+                         ", but the file has " + std::to_string(m_images.size()));
+            for (const AcsMouthOverlay &mouth : frame.mouths)
+                if (mouth.image >= m_images.size())
+                    fail(where() + " has a mouth overlay with image " +
+                         std::to_string(mouth.image) + ", but the file has " +
+                         std::to_string(m_images.size()));
+            // Any negative sound index means no sound, as it did on the original platform.
+            if (frame.sound >= 0 && std::size_t(frame.sound) >= m_sounds.size())
+                fail(where() + " plays sound " + std::to_string(frame.sound) +
+                     ", but the file has " + std::to_string(m_sounds.size()));
+            if (frame.exitFrame >= 0 && std::size_t(frame.exitFrame) >= frames)
+                fail(where() + " exits to frame " + std::to_string(frame.exitFrame) +
+                     ", but the animation has " + std::to_string(frames));
+            for (const AcsBranch &branch : frame.branches)
+                if (branch.frame >= frames)
+                    fail(where() + " branches to frame " + std::to_string(branch.frame) +
+                         ", but the animation has " + std::to_string(frames));
+        }
+    }
+}
+
+void AcsFile::addProblem(const std::string &part, AcsProblem problem) const {
+    {
+        std::lock_guard lock(m_problemMutex);
+        for (const auto &kept : m_problems)
+            if (kept.first == part)
+                return;
+        m_problems.emplace_back(part, problem);
+    }
+    if (m_problemHandler)
+        m_problemHandler(problem);
+}
+
+std::vector<AcsProblem> AcsFile::problems() const {
+    std::lock_guard lock(m_problemMutex);
+    std::vector<AcsProblem> out;
+    out.reserve(m_problems.size());
+    for (const auto &kept : m_problems)
+        out.push_back(kept.second);
+    return out;
 }
 
 void AcsFile::parseInfo(std::span<const std::uint8_t> head) {
@@ -453,17 +507,25 @@ AcsImage AcsFile::decodeImage(std::size_t index) const {
 }
 
 const AcsImage &AcsFile::image(std::size_t index) const {
-    std::lock_guard lock(m_cacheMutex);
     if (index >= m_images.size())
         fail("image " + std::to_string(index) + " was asked for, but the file has " +
              std::to_string(m_images.size()) + " images");
-    if (!m_imageCache[index]) {
-        try {
-            m_imageCache[index] = std::make_unique<AcsImage>(decodeImage(index));
-        } catch (const AcsFormatError &e) {
-            fail(e.what());
-        }
+    {
+        std::lock_guard lock(m_cacheMutex);
+        if (m_imageCache[index])
+            return *m_imageCache[index];
     }
+    auto decoded = std::make_unique<AcsImage>();
+    try {
+        *decoded = decodeImage(index);
+    } catch (const AcsFormatError &e) {
+        decoded = std::make_unique<AcsImage>();
+        decoded->present = false;
+        addProblem("image " + std::to_string(index), {e.what(), "it is drawn empty"});
+    }
+    std::lock_guard lock(m_cacheMutex);
+    if (!m_imageCache[index]) // else another thread decoded it meanwhile
+        m_imageCache[index] = std::move(decoded);
     return *m_imageCache[index];
 }
 
@@ -493,7 +555,9 @@ std::optional<AcsRegion> AcsFile::region(std::size_t index) const {
             throw AcsFormatError(what + ": " + e.what());
         }
     } catch (const AcsFormatError &e) {
-        fail(e.what());
+        // The region only shaped the window on the original platform; the pixels do that here.
+        addProblem(what, {e.what(), "it is ignored"});
+        return std::nullopt;
     }
 }
 
@@ -516,6 +580,23 @@ AcsSoundFormat AcsFile::soundFormat(std::size_t index) const {
     } catch (const AcsFormatError &e) {
         fail(e.what());
     }
+}
+
+std::optional<AcsSoundFormat> AcsFile::playableSoundFormat(std::size_t index) const {
+    const std::string what = "sound " + std::to_string(index);
+    try {
+        const AcsSoundFormat format = AcsSound::formatOf(soundData(index), what);
+        if (format.decodable())
+            return format;
+        addProblem(what, {what + " uses the " + format.codecName() +
+                              " codec, which no installed library decodes",
+                          "it stays silent"});
+    } catch (const AcsFailure &e) {
+        addProblem(what, {e.reason(), "it stays silent"});
+    } catch (const AcsFormatError &e) {
+        addProblem(what, {e.what(), "it stays silent"});
+    }
+    return std::nullopt;
 }
 
 AcsRgbaImage AcsFile::composeFrame(const AcsAnimation &animation, std::size_t frame,

@@ -4,11 +4,17 @@
 // Character files (.acs, Microsoft Agent 2.x), read and written without Qt.
 //
 // AcsFile opens a file by reading only its header, character information, animation records
-// and the image and sound indexes; an image or sound is read and decoded the first time it is
-// asked for and kept. composeFrame() draws an animation frame (its images from the last, at
-// the bottom, to the first, with the mouth overlay when one is asked for) into premultiplied
-// RGBA. Every problem with the file surfaces as an AcsFailure (a tw::Failure numbered
-// CharacterLoadFailed) naming the file and what is wrong with it.
+// and the image and sound indexes, and checks every reference between them; an image or sound
+// is read and decoded the first time it is asked for and kept. composeFrame() draws an
+// animation frame (its images from the last, at the bottom, to the first, with the mouth
+// overlay when one is asked for) into premultiplied RGBA.
+//
+// A file that cannot be used (not an Agent 2 character, scrambled, too damaged to index, parts
+// that refer to parts it lacks) fails to open with an AcsFailure (a tw::Failure numbered
+// CharacterLoadFailed) naming the file and what is wrong with it. Damage to single parts does
+// not stop the character, as it did not on the original platform: a damaged image is drawn
+// empty, a damaged region is ignored, a sound no library decodes stays silent. Each such
+// problem is kept once (problems()) and handed once to the problem handler.
 //
 // AcsWriter turns an AcsCharacter (AcsCharacter.h) into file bytes; AcsFile::load() gives the
 // AcsCharacter of a file, so the two round-trip.
@@ -19,6 +25,7 @@
 #include "host/agent/acs/AcsSound.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +36,14 @@
 #include <vector>
 
 namespace tw {
+
+// A damaged part the character does without.
+struct AcsProblem {
+    std::string reason;      // "image 3: compressed data refers 5 bytes back when ..."
+    std::string consequence; // "it is drawn empty"
+    std::string text() const { return reason + "; " + consequence; }
+    bool operator==(const AcsProblem &) const = default;
+};
 
 class AcsFile {
 public:
@@ -56,16 +71,31 @@ public:
     const AcsAnimation &animation(std::string_view name) const;
 
     std::size_t imageCount() const { return m_images.size(); }
-    // Decoded on first use and kept; throws AcsFailure for a damaged image.
+    // Decoded on first use and kept; a damaged image is an empty one (and a problem).
     const AcsImage &image(std::size_t index) const;
-    // The stored opaque region of an image; nullopt when the file stores none.
+    // The stored opaque region of an image; nullopt when the file stores none, or when it is
+    // damaged (a problem).
     std::optional<AcsRegion> region(std::size_t index) const;
 
     std::size_t soundCount() const { return m_sounds.size(); }
     std::vector<std::uint8_t> soundData(std::size_t index) const; // the RIFF WAVE file
+    // Throws AcsFailure when the sound's header is unusable.
     AcsSoundFormat soundFormat(std::size_t index) const;
-    // Decoded on first use and kept.
+    // The format of a sound that can be decoded, read from its header alone; nullopt (and a
+    // problem) when the header is unusable or no library decodes its codec.
+    std::optional<AcsSoundFormat> playableSoundFormat(std::size_t index) const;
+    // Decoded on first use and kept (library acs_sound); a sound that cannot be decoded has no
+    // samples (and is a problem). Safe to call on any thread.
     const AcsSound &sound(std::size_t index) const;
+    // The sound if it is decoded already, else null; never decodes.
+    const AcsSound *decodedSound(std::size_t index) const;
+
+    // Called once for each problem as it is found, on whichever thread found it. Set it before
+    // the file is shared.
+    using ProblemHandler = std::function<void(const AcsProblem &problem)>;
+    void setProblemHandler(ProblemHandler handler) { m_problemHandler = std::move(handler); }
+    // The problems found so far, in the order found.
+    std::vector<AcsProblem> problems() const;
 
     // Frame `frame` of `animation` at the character's frame size, transparent where no image
     // covers it. With `mouth`, the frame's overlay of that shape is drawn too (if it has one).
@@ -75,8 +105,11 @@ public:
     void composeFrame(const AcsAnimation &animation, std::size_t frame,
                       std::optional<AcsMouth> mouth, AcsRgbaImage &into) const;
 
-    // Decodes every image, region and sound and checks every reference between the parts;
-    // throws AcsFailure for the first problem.
+    // Decodes every image, region, sound and the tray icon (library acs_sound) and gives every
+    // problem the character does without.
+    std::vector<AcsProblem> check() const;
+    // The same, for files that must be whole (what this project writes): throws AcsFailure for
+    // the first problem.
     void verify() const;
     // The whole character, every image and sound included.
     AcsCharacter load() const;
@@ -94,6 +127,9 @@ private:
     void parseInfo(std::span<const std::uint8_t> header);
     void parseAnimations(std::span<const std::uint8_t> header);
     std::vector<Slot> parseSlotIndex(std::uint32_t offset, std::uint32_t size, const char *what);
+    void checkReferences() const;
+    // Keeps a problem unless one was kept for the same part; tells the handler of a new one.
+    void addProblem(const std::string &part, AcsProblem problem) const;
     std::vector<std::uint8_t> readBlock(std::uint64_t offset, std::uint64_t size,
                                         const std::string &what) const;
     AcsImage decodeImage(std::size_t index) const;
@@ -109,9 +145,15 @@ private:
     std::vector<Slot> m_sounds;
     std::uint32_t m_colors[256] = {}; // palette as premultiplied RGBA words, for drawing
 
+    // Held only to look up and store: decoding runs outside it, so drawing on one thread never
+    // waits for a sound decoding on another.
     mutable std::mutex m_cacheMutex;
     mutable std::vector<std::unique_ptr<AcsImage>> m_imageCache;
     mutable std::vector<std::unique_ptr<AcsSound>> m_soundCache;
+
+    ProblemHandler m_problemHandler;
+    mutable std::mutex m_problemMutex;
+    mutable std::vector<std::pair<std::string, AcsProblem>> m_problems; // part, problem
 };
 
 } // namespace tw

@@ -1,31 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What decodes a character's sounds, which needs libsndfile: kept apart from the rest of the
-// reader, so a program that only draws characters does not load that library and its codecs.
+// What decodes a character's sounds, which needs libsndfile and FFmpeg: kept apart from the
+// rest of the reader (library acs_sound), so a program that only draws characters does not
+// load those libraries and their codecs.
 #include "host/agent/acs/AcsFile.h"
 
 #include "host/agent/acs/AcsBytes.h"
 
 namespace tw {
 
-const AcsSound &AcsFile::sound(std::size_t index) const {
+const AcsSound *AcsFile::decodedSound(std::size_t index) const {
     std::lock_guard lock(m_cacheMutex);
+    return index < m_soundCache.size() ? m_soundCache[index].get() : nullptr;
+}
+
+const AcsSound &AcsFile::sound(std::size_t index) const {
     if (index >= m_sounds.size())
         fail("sound " + std::to_string(index) + " was asked for, but the file has " +
              std::to_string(m_sounds.size()) + " sounds");
-    if (!m_soundCache[index]) {
-        try {
-            const std::string what = "sound " + std::to_string(index);
-            const std::vector<std::uint8_t> data =
-                readBlock(m_sounds[index].offset, m_sounds[index].size, what);
-            m_soundCache[index] = std::make_unique<AcsSound>(AcsSound::decode(data, what));
-        } catch (const AcsFormatError &e) {
-            fail(e.what());
-        }
+    if (const AcsSound *kept = decodedSound(index))
+        return *kept;
+    const std::string what = "sound " + std::to_string(index);
+    auto decoded = std::make_unique<AcsSound>();
+    try {
+        *decoded =
+            AcsSound::decode(readBlock(m_sounds[index].offset, m_sounds[index].size, what), what);
+    } catch (const AcsFormatError &e) {
+        decoded = std::make_unique<AcsSound>(); // silent
+        addProblem(what, {e.what(), "it stays silent"});
     }
+    std::lock_guard lock(m_cacheMutex);
+    if (!m_soundCache[index]) // else another thread decoded it meanwhile
+        m_soundCache[index] = std::move(decoded);
     return *m_soundCache[index];
 }
 
-void AcsFile::verify() const {
+std::vector<AcsProblem> AcsFile::check() const {
     for (std::size_t i = 0; i < m_images.size(); ++i) {
         image(i);
         region(i);
@@ -36,36 +45,15 @@ void AcsFile::verify() const {
         try {
             m_info.trayIcon->toRgba();
         } catch (const AcsFormatError &e) {
-            fail(e.what());
+            addProblem("the tray icon", {e.what(), "it is not shown"});
         }
     }
-    for (const AcsAnimation &animation : m_animations) {
-        const std::size_t frames = animation.frames.size();
-        for (std::size_t f = 0; f < frames; ++f) {
-            const AcsFrame &frame = animation.frames[f];
-            const std::string where =
-                "frame " + std::to_string(f) + " of the animation \"" + animation.name + "\"";
-            for (const AcsFrameImage &image : frame.images)
-                if (image.image >= m_images.size())
-                    fail(where + " uses image " + std::to_string(image.image) +
-                         ", but the file has " + std::to_string(m_images.size()));
-            for (const AcsMouthOverlay &mouth : frame.mouths)
-                if (mouth.image >= m_images.size())
-                    fail(where + " has a mouth overlay with image " + std::to_string(mouth.image) +
-                         ", but the file has " + std::to_string(m_images.size()));
-            if (frame.sound < -1 ||
-                (frame.sound >= 0 && std::size_t(frame.sound) >= m_sounds.size()))
-                fail(where + " plays sound " + std::to_string(frame.sound) + ", but the file has " +
-                     std::to_string(m_sounds.size()));
-            if (frame.exitFrame >= 0 && std::size_t(frame.exitFrame) >= frames)
-                fail(where + " exits to frame " + std::to_string(frame.exitFrame) +
-                     ", but the animation has " + std::to_string(frames));
-            for (const AcsBranch &branch : frame.branches)
-                if (branch.frame >= frames)
-                    fail(where + " branches to frame " + std::to_string(branch.frame) +
-                         ", but the animation has " + std::to_string(frames));
-        }
-    }
+    return problems();
+}
+
+void AcsFile::verify() const {
+    if (const std::vector<AcsProblem> found = check(); !found.empty())
+        fail(found.front().reason);
 }
 
 } // namespace tw

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Decoding with libsndfile, apart from reading the format, so only what plays sounds links it.
+// Decoding with libsndfile, and FFmpeg where libsndfile cannot, apart from reading the format,
+// so only what plays or checks sounds links them.
 #include "host/agent/acs/AcsSound.h"
 
 #include "host/agent/acs/AcsBytes.h"
+#include "host/agent/acs/AcsSoundFfmpeg.h"
 
 #include <sndfile.h>
 
@@ -57,33 +59,11 @@ struct SndfileCloser {
     void operator()(SNDFILE *f) const { sf_close(f); }
 };
 
-// Codecs libsndfile decodes from WAVE files; others are refused before it sees them.
-bool decodable(std::uint16_t tag) {
-    switch (tag) {
-    case 0x0001: // PCM
-    case 0x0002: // Microsoft ADPCM
-    case 0x0003: // IEEE float
-    case 0x0006: // A-law
-    case 0x0007: // mu-law
-    case 0x0011: // IMA ADPCM
-    case 0x0031: // GSM 6.10
-    case 0xFFFE: // extensible
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The most samples any decodable codec makes per byte (GSM: 160 samples from 32.5 bytes).
 constexpr std::size_t MaxSamplesPerByte = 8;
 
-} // namespace
-
-AcsSound AcsSound::decode(std::span<const std::uint8_t> wave, const std::string &what) {
-    const AcsSoundFormat format = formatOf(wave, what);
-    if (!decodable(format.formatTag))
-        throw AcsFormatError(what + " uses the " + format.codecName() +
-                             " codec, which cannot be decoded");
+AcsSound decodeWithSndfile(std::span<const std::uint8_t> wave, const AcsSoundFormat &format,
+                           const std::string &what) {
     MemoryFile file{wave, 0};
     SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     SF_INFO info{};
@@ -113,6 +93,28 @@ AcsSound AcsSound::decode(std::span<const std::uint8_t> wave, const std::string 
     if (sf_error(sf.get()) != SF_ERR_NO_ERROR && sound.samples.empty())
         throw AcsFormatError(what + " cannot be decoded: " + std::string(sf_strerror(sf.get())));
     return sound;
+}
+
+} // namespace
+
+AcsSound AcsSound::decode(std::span<const std::uint8_t> wave, const std::string &what) {
+    const AcsSoundFormat format = formatOf(wave, what);
+    if (!format.decodable())
+        throw AcsFormatError(what + " uses the " + format.codecName() +
+                             " codec, which no installed library decodes");
+    if (!AcsSoundFormat::sndfileDecodes(format.formatTag))
+        return AcsSoundFfmpeg::decode(wave, format, what);
+    try {
+        return decodeWithSndfile(wave, format, what);
+    } catch (const AcsFormatError &) {
+        // Some files libsndfile refuses (odd block sizes, a format chunk cut short) FFmpeg
+        // reads; the first library's reason is the one reported when neither can.
+        try {
+            return AcsSoundFfmpeg::decode(wave, format, what);
+        } catch (const AcsFormatError &) {
+        }
+        throw;
+    }
 }
 
 } // namespace tw

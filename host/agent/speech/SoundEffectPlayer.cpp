@@ -7,7 +7,10 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QMediaDevices>
+
+#include <algorithm>
 
 namespace tw {
 
@@ -18,18 +21,30 @@ struct SoundEffectPlayer::Playing {
     std::unique_ptr<QAudioSink> sink;
 };
 
-SoundEffectPlayer::SoundEffectPlayer(QObject *parent) : QObject(parent) {}
+SoundEffectPlayer::SoundEffectPlayer(QObject *parent) : QObject(parent) {
+    m_decoder.setMaxThreadCount(1);
+}
 
 SoundEffectPlayer::~SoundEffectPlayer() {
+    // A decoding under way posts to this object when done: it must finish first. What it posts
+    // afterwards is dropped with the object.
+    m_decoder.waitForDone();
     for (auto &p : m_playing)
         p->sink->disconnect(this);
 }
 
+void SoundEffectPlayer::waitForDecoding() {
+    m_decoder.waitForDone();
+    QCoreApplication::sendPostedEvents(this);
+}
+
 void SoundEffectPlayer::setEnabled(bool enabled) {
     m_enabled = enabled;
-    if (!enabled)
+    if (!enabled) {
+        m_decoding.clear();
         while (!m_playing.empty())
             finish(m_playing.front()->sink.get());
+    }
 }
 
 void SoundEffectPlayer::setVolume(int percent) {
@@ -44,12 +59,40 @@ void SoundEffectPlayer::playSound(const std::string &characterId, int sound) {
     std::shared_ptr<const AcsFile> file = m_fileOf(characterId);
     if (!file || std::size_t(sound) >= file->soundCount())
         return;
-    const AcsSound *decoded = nullptr;
-    try {
-        decoded = &file->sound(std::size_t(sound));
-    } catch (const Failure &) {
-        return; // a damaged sound is simply not heard
+    if (const AcsSound *decoded = file->decodedSound(std::size_t(sound))) {
+        start(characterId, std::move(file), *decoded);
+        return;
     }
+    // Decoding takes milliseconds (more for MP3 and the speech codecs): not on the main thread.
+    const quint64 ticket = ++m_lastTicket;
+    m_decoding.push_back({ticket, characterId});
+    m_decoder.start([this, ticket, file, sound] {
+        try {
+            file->sound(std::size_t(sound)); // kept by the file; a damaged one is silent
+        } catch (const std::exception &) {
+            // The file reports what it could not decode; nothing more to do here.
+        }
+        QMetaObject::invokeMethod(
+            this, [this, ticket, file, sound] { decoded(ticket, file, sound); },
+            Qt::QueuedConnection);
+    });
+}
+
+void SoundEffectPlayer::decoded(quint64 ticket, const std::shared_ptr<const AcsFile> &file,
+                                int sound) {
+    const auto it = std::find_if(m_decoding.begin(), m_decoding.end(),
+                                 [&](const Decoding &d) { return d.ticket == ticket; });
+    if (it == m_decoding.end())
+        return; // stopped, or sound effects turned off, meanwhile
+    const std::string characterId = it->characterId;
+    m_decoding.erase(it);
+    if (const AcsSound *decoded = file->decodedSound(std::size_t(sound)))
+        start(characterId, file, *decoded);
+}
+
+void SoundEffectPlayer::start(const std::string &characterId, std::shared_ptr<const AcsFile> file,
+                              const AcsSound &sound) {
+    const AcsSound *decoded = &sound;
     if (decoded->samples.empty() || decoded->sampleRate <= 0 || decoded->channels <= 0)
         return;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -86,6 +129,7 @@ void SoundEffectPlayer::playSound(const std::string &characterId, int sound) {
 }
 
 void SoundEffectPlayer::stopSounds(const std::string &characterId) {
+    m_decoding.remove_if([&](const Decoding &d) { return d.characterId == characterId; });
     for (auto it = m_playing.begin(); it != m_playing.end();) {
         if ((*it)->characterId == characterId) {
             (*it)->sink->disconnect(this);

@@ -3,6 +3,8 @@
 
 #include "src/platform/Failure.h"
 
+#include <QtDebug>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -48,47 +50,23 @@ AnimationFrame frameOf(const AcsFrame &f) {
     return frame;
 }
 
-// Samples per block of the block-coded formats, from their block size.
-std::int64_t framesOf(const AcsSoundFormat &f) {
-    const std::int64_t channels = std::max<std::int64_t>(f.channels, 1);
-    const std::int64_t block = f.blockAlign;
-    const std::int64_t blocks = block > 0 ? f.dataBytes / block : 0;
-    switch (f.formatTag) {
-    case 1:      // PCM
-    case 3:      // IEEE float
-    case 0xFFFE: // extensible, whose format chunk is too short to name the real codec
-    case 6:      // A-law
-    case 7:      // mu-law
-        return block > 0 ? f.dataBytes / block : 0;
-    case 2: // Microsoft ADPCM: a 7-byte header per channel, then two samples per byte
-        return block > 7 * channels ? blocks * ((block - 7 * channels) * 2 / channels + 2) : -1;
-    case 0x11: // IMA ADPCM: a 4-byte header per channel, then two samples per byte
-        return block > 4 * channels ? blocks * ((block - 4 * channels) * 2 / channels + 1) : -1;
-    case 0x31: // GSM 6.10: 320 samples in 65 bytes
-        return std::int64_t(f.dataBytes) / 65 * 320;
-    default:
-        return -1;
-    }
-}
-
-// The length of a frame sound, read from its header: every codec the player decodes says it
-// there, so nothing is decoded while a character loads. A sound that cannot be read, or whose
-// codec cannot be played, counts as silent: the character still works without it.
+// The length of a frame sound, read from its header: nothing is decoded while a character
+// loads (the speech module decodes a sound off the main thread when it first plays). A sound
+// that cannot be read, or whose codec no library decodes, is silent, and kept as a problem of
+// the file: the character works without it.
 int soundDurationMs(const AcsFile &file, std::size_t index) {
-    try {
-        const AcsSoundFormat format = file.soundFormat(index);
-        if (const std::int64_t frames = framesOf(format); frames >= 0 && format.sampleRate > 0)
-            return int(std::min<std::int64_t>(frames * 1000 / format.sampleRate, 3'600'000));
+    const std::optional<AcsSoundFormat> format = file.playableSoundFormat(index);
+    if (!format)
         return 0;
-    } catch (const Failure &) {
-        return 0;
-    }
+    if (const std::int64_t frames = format->frameCount(); frames >= 0 && format->sampleRate > 0)
+        return int(std::min<std::int64_t>(frames * 1000 / format->sampleRate, 3'600'000));
+    return 0;
 }
 
 } // namespace
 
 CharacterDefinition AcsCharacterLoader::load(const std::string &path) {
-    std::shared_ptr<const AcsFile> file;
+    std::unique_ptr<AcsFile> file;
     try {
         file = AcsFile::open(path);
     } catch (const AcsFailure &failure) {
@@ -97,6 +75,11 @@ CharacterDefinition AcsCharacterLoader::load(const std::string &path) {
             throw Failure(FailureNumber::FileNotFound, failure.description());
         throw;
     }
+    // Damaged parts are logged once each, when the load or a first use finds them: a sound's
+    // header here, an image when first drawn, a sound when first decoded in the speech module.
+    file->setProblemHandler([path](const AcsProblem &problem) {
+        qWarning("The character file %s: %s.", path.c_str(), problem.text().c_str());
+    });
     return define(std::move(file));
 }
 
