@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace tw;
 
@@ -446,6 +447,16 @@ TEST(AcsFile, OpensFilesFromDiskAndNamesMissingOnes) {
             << e.description();
     }
     EXPECT_THROW(AcsFile::open(dir.string()), AcsFailure);
+    // A pipe would hold the open for ever; it is refused at once.
+    const std::string pipe = (dir / "pipe.acs").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    try {
+        AcsFile::open(pipe);
+        ADD_FAILURE() << "no failure";
+    } catch (const AcsFailure &e) {
+        EXPECT_NE(e.description().find("not a regular file"), std::string::npos)
+            << e.description();
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -88,7 +88,9 @@ AcsFile::AcsFile(std::unique_ptr<Source> source, std::string name)
 AcsFile::~AcsFile() = default;
 
 std::unique_ptr<AcsFile> AcsFile::open(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe under the file's name would hold the open for ever; the check below
+    // then refuses anything but a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         throw AcsFailure(path, error == ENOENT
