@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings and about windows of the real program and the character events a user causes:
+// opened from the main agent's menu, filled in and confirmed through their controls; a
+// double-click and a drag on the characters.
+#include "tests/e2e/ProgramTest.h"
+#include "tests/e2e/Waiting.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QPoint>
+#include <gmock/gmock.h>
+
+#include <optional>
+
+namespace tw::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+const QString Main = QStringLiteral("AgentA");
+const QString Helper = QStringLiteral("AgentB");
+
+QPoint centreOf(const QVariantMap &state) {
+    return {state.value(QStringLiteral("left")).toInt() +
+                state.value(QStringLiteral("width")).toInt() / 2,
+            state.value(QStringLiteral("top")).toInt() +
+                state.value(QStringLiteral("height")).toInt() / 2};
+}
+
+// The index of the first line at or after from that starts with prefix, or -1.
+qsizetype lineStarting(const QStringList &lines, const QString &prefix, qsizetype from = 0) {
+    for (qsizetype i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith(prefix))
+            return i;
+    return -1;
+}
+
+class OptionsWindowTest : public ProgramTest {
+protected:
+    void testing(const QString &method, const QVariantList &args) {
+        const QDBusMessage reply = agent->call(AgentClient::Object::Testing, method, args);
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage)
+            << method << ": " << reply.errorMessage();
+    }
+    void dblClick(const QString &characterId, const QPoint &at) {
+        testing(QStringLiteral("DblClick"), {characterId, at.x(), at.y()});
+    }
+    void drag(const QString &characterId, const QPoint &from, const QPoint &to) {
+        testing(QStringLiteral("Drag"), {characterId, from.x(), from.y(), to.x(), to.y()});
+    }
+};
+
+TEST_F(OptionsWindowTest, DoubleClickResetsBothCharactersAndADragIsStored) {
+    startReturningUser();
+
+    // Both characters busy; a double-click on the main agent stops and resets both.
+    const qulonglong speech = agent->speak(
+        Main, QStringLiteral("This is a long sentence that the double-click will cut short, so "
+                             "that the main agent stops talking before it reaches the end."));
+    ASSERT_TRUE(waitUntil([&] { return agent->requestStatus(speech) == QStringLiteral("running"); },
+                          10000));
+    const qsizetype before = agent->transcript().size();
+    ASSERT_NO_FATAL_FAILURE(dblClick(Main, centreOf(agent->state(Main))));
+    QStringList lines;
+    const bool reset = waitUntil(
+        [&] {
+            lines = agent->transcript();
+            const qsizetype main =
+                lineStarting(lines, QStringLiteral("AgentA Play RestPose"), before);
+            return main >= 0 &&
+                   lineStarting(lines, QStringLiteral("AgentB Play RestPose"), before) >= 0;
+        },
+        10000);
+    EXPECT_TRUE(reset) << lines.mid(before).join(u'\n');
+    EXPECT_EQ(agent->requestStatus(speech), QStringLiteral("interrupted"));
+
+    // A drag of the main agent stores where both stand.
+    waitForMainAgentAtRest();
+    const QVariantMap start = agent->state(Main);
+    const QPoint from = centreOf(start);
+    ASSERT_NO_FATAL_FAILURE(drag(Main, from, from + QPoint(120, 60)));
+    const int left = start.value(QStringLiteral("left")).toInt() + 120;
+    const int top = start.value(QStringLiteral("top")).toInt() + 60;
+    const QVariantMap helper = agent->state(Helper);
+    const QStringList stored{
+        QStringLiteral("\"AgentATop\"=\"%1\"").arg(top),
+        QStringLiteral("\"AgentALeft\"=\"%1\"").arg(left),
+        QStringLiteral("\"AgentBTop\"=\"%1\"").arg(helper.value(QStringLiteral("top")).toInt()),
+        QStringLiteral("\"AgentBLeft\"=\"%1\"").arg(helper.value(QStringLiteral("left")).toInt()),
+    };
+    QString settings;
+    const bool written = waitUntil(
+        [&] {
+            settings = session->settingsText();
+            for (const QString &value : stored)
+                if (!settings.contains(value))
+                    return false;
+            return true;
+        },
+        10000);
+    EXPECT_TRUE(written) << "expected " << stored.join(u' ') << " in:\n" << settings;
+    EXPECT_EQ(agent->state(Main).value(QStringLiteral("left")).toInt(), left);
+}
+
+} // namespace
+} // namespace tw::e2e
