@@ -34,8 +34,27 @@ qsizetype lineStarting(const QStringList &lines, const QString &prefix, qsizetyp
     return -1;
 }
 
+const QString Options = QStringLiteral("frmOptions");
+const QString About = QStringLiteral("frmAbout");
+
+std::optional<BusWindow> find(const QList<BusWindow> &windows, const QString &objectName) {
+    for (const BusWindow &w : windows)
+        if (w.objectName == objectName)
+            return w;
+    return std::nullopt;
+}
+
 class OptionsWindowTest : public ProgramTest {
 protected:
+    // Waits until the window is shown (or hidden).
+    bool waitForWindow(const QString &objectName, bool shown = true) {
+        return waitUntil([&] { return find(agent->windows(), objectName).has_value() == shown; },
+                         10000);
+    }
+    QString text(const QString &window, const QString &control) {
+        return agent->readControl(window, control).value(QStringLiteral("text")).toString();
+    }
+
     void testing(const QString &method, const QVariantList &args) {
         const QDBusMessage reply = agent->call(AgentClient::Object::Testing, method, args);
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage)
@@ -48,6 +67,56 @@ protected:
         testing(QStringLiteral("Drag"), {characterId, from.x(), from.y(), to.x(), to.y()});
     }
 };
+
+TEST_F(OptionsWindowTest, OptionsFromTheMenuStoreTheNewNameAndConfirmIt) {
+    startReturningUser();
+    agent->choose(Main, QStringLiteral("Settings"));
+    ASSERT_TRUE(waitForWindow(Options)) << describe(agent->windows());
+    const BusWindow window = *find(agent->windows(), Options);
+    EXPECT_EQ(window.title, QStringLiteral("Options"));
+    EXPECT_EQ(text(Options, QStringLiteral("BoxUsrName")), QStringLiteral("Ann"));
+
+    // The characters' tab names them; Select... opens the chooser in the shipped characters'
+    // folder, which the program registered before the start-up read it.
+    agent->chooseEntry(Options, QStringLiteral("SSTab1"), QStringLiteral("Character Settings"));
+    ASSERT_TRUE(waitUntil([&] { return text(Options, QStringLiteral("Label9")) == u"Wick"; }, 5000))
+        << text(Options, QStringLiteral("Label9"));
+    EXPECT_EQ(text(Options, QStringLiteral("Label10")), QStringLiteral("Tumble"));
+    agent->click(Options, QStringLiteral("Command5"));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("fileChooser"))) << describe(agent->windows());
+    EXPECT_EQ(text(QStringLiteral("fileChooser"), QStringLiteral("lookInCombo")),
+              session->programFolder() + QStringLiteral("/Chars"));
+    agent->answerDialog(QStringLiteral("fileChooser"), QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("fileChooser"), false));
+    EXPECT_EQ(text(Options, QStringLiteral("Label9")), QStringLiteral("Wick"));
+
+    // A new name, then OK: stored, and the main agent says so.
+    agent->chooseEntry(Options, QStringLiteral("SSTab1"), QStringLiteral("General Settings"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return agent->readControl(Options, QStringLiteral("BoxUsrName"))
+                .value(QStringLiteral("visible"))
+                .toBool();
+        },
+        5000));
+    agent->setDialogText(Options, QStringLiteral("BoxUsrName"), QStringLiteral("Bea"));
+    agent->click(Options, QStringLiteral("Command1"));
+    EXPECT_FALSE(waitForLine(QStringLiteral("AgentA Speak Changes were successfully saved -> done"))
+                     .isEmpty());
+    EXPECT_THAT(session->settingsText().toStdString(), HasSubstr("\"BoxUsrName\"=\"Bea\""));
+    EXPECT_TRUE(waitForWindow(Options, false)) << "OK hides the window";
+
+    // The about window from the same menu.
+    agent->choose(Main, QStringLiteral("About"));
+    ASSERT_TRUE(waitForWindow(About)) << describe(agent->windows());
+    EXPECT_EQ(find(agent->windows(), About)->title, QStringLiteral("About Tumblewick"));
+    EXPECT_EQ(text(About, QStringLiteral("Label1")),
+              QStringLiteral("Tumblewick 3.3f\n\rCreated by Farrowby\n\r") +
+                  QStringLiteral("https://tumblewick.farrowby.org/"));
+    agent->click(About, QStringLiteral("Command2"));
+    EXPECT_TRUE(waitForWindow(About, false));
+    EXPECT_TRUE(program->running());
+}
 
 TEST_F(OptionsWindowTest, DoubleClickResetsBothCharactersAndADragIsStored) {
     startReturningUser();
