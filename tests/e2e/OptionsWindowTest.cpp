@@ -68,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(OptionsWindowTest, OptionsFromTheMenuStoreTheNewNameAndConfirmIt) {
+TEST_F(OptionsWindowTest, OptionsAndAboutFromTheMenuStoreTheNameExplainAndClose) {
     startReturningUser();
     agent->choose(Main, QStringLiteral("Settings"));
     ASSERT_TRUE(waitForWindow(Options)) << describe(agent->windows());
@@ -115,6 +115,50 @@ TEST_F(OptionsWindowTest, OptionsFromTheMenuStoreTheNewNameAndConfirmIt) {
                   QStringLiteral("https://tumblewick.farrowby.org/"));
     agent->click(About, QStringLiteral("Command2"));
     EXPECT_TRUE(waitForWindow(About, false));
+
+    // Shown again.
+    agent->choose(Main, QStringLiteral("Settings"));
+    ASSERT_TRUE(waitForWindow(Options));
+    agent->chooseEntry(Options, QStringLiteral("SSTab1"), QStringLiteral("Character Settings"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return agent->readControl(Options, QStringLiteral("ChkSavePosition"))
+                .value(QStringLiteral("visible"))
+                .toBool();
+        },
+        5000));
+    // Shift+click explains "Save Position" and leaves it as it was.
+    const auto checkState = [&](const QString &box) {
+        return agent->readControl(Options, box).value(QStringLiteral("checkState")).toInt();
+    };
+    ASSERT_EQ(checkState(QStringLiteral("ChkSavePosition")), 0);
+    agent->click(Options, QStringLiteral("ChkSavePosition"), QStringLiteral("Shift"));
+    const QString explanation = QStringLiteral(
+        "AgentA Speak This makes it so our positions are saved so when you start-up Tumblewick "
+        "we appear in the same positions as the last time you used Tumblewick.");
+    QStringList lines;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            lines = agent->transcript();
+            return lineStarting(lines, explanation) >= 0;
+        },
+        10000))
+        << lines.join(u'\n');
+    EXPECT_EQ(checkState(QStringLiteral("ChkSavePosition")), 0);
+
+    // Its close box only hides it and stores where the characters stand.
+    agent->closeWindow(Options);
+    EXPECT_TRUE(waitForWindow(Options, false));
+    const QVariantMap main = agent->state(Main);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return session->settingsText().contains(
+                QStringLiteral("\"AgentALeft\"=\"%1\"")
+                    .arg(main.value(QStringLiteral("left")).toInt()));
+        },
+        5000))
+        << session->settingsText();
+
     EXPECT_TRUE(program->running());
 }
 
