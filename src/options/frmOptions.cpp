@@ -293,9 +293,9 @@ void frmOptions::ok() {
         HiddenCells &cells = state.hiddenCells();
         const LiveSettings &live = state.liveSettings();
         cells.setText(Cell::z, QString());
-        const CharacterRef helper = m_context.agent.item(CharacterId::Helper);
+        // Both characters must be there, even though only the main agent speaks here.
+        m_context.agent.item(CharacterId::Helper);
         const CharacterRef main = m_context.agent.item(CharacterId::Main);
-        Q_UNUSED(helper);
 
         bool changed = false;
         for (const Compared &item : ComparedSettings) {
