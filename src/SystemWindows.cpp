@@ -19,11 +19,19 @@ SystemWindows::~SystemWindows() = default;
 // ---- the settings window and the about window ---------------------------------------------
 
 void SystemWindows::showOptions() {
-    notYet("settings");
+    if (!m_options)
+        m_options = std::make_unique<frmOptions>(*m_context);
+    m_options->showWindow();
 }
 
 void SystemWindows::showAbout() {
-    notYet("about");
+    // OK hides it; its close box destroys it, so the next show loads it afresh.
+    if (!m_about) {
+        m_about = std::make_unique<frmAbout>(m_context->desktop);
+        QObject::connect(m_about.get(), &frmAbout::closed, m_about.get(),
+                         [this] { m_about.release()->deleteLater(); });
+    }
+    m_about->showCentred();
 }
 
 // ---- the data windows ---------------------------------------------------------------------

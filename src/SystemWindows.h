@@ -5,8 +5,12 @@
 // dispatcher, the start-up helpers and the menu builder reach them through WindowOpener; only
 // the composition root knows this class.
 
+#include "src/options/frmAbout.h"
+#include "src/options/frmOptions.h"
 #include "src/state/SystemContext.h"
 #include "src/state/WindowOpener.h"
+
+#include <memory>
 
 namespace tw {
 
@@ -25,6 +29,14 @@ public:
     void showOptions() override;
     void showAbout() override;
 
+private:
+    // Made on first show and kept for the run: all its state lives in SharedState, so it need
+    // not exist before the user asks for it.
+    std::unique_ptr<frmOptions> m_options;
+    // Its close box destroys it; the next show makes a new one.
+    std::unique_ptr<frmAbout> m_about;
+
+public:
     // The data windows.
     void showApplications() override;
     void showContacts() override;

@@ -9,6 +9,7 @@
 #include "host/registry/RegistryStore.h"
 #include "src/SystemWindows.h"
 #include "src/commands/CommandDispatcher.h"
+#include "src/events/AgentEvents.h"
 #include "src/platform/App.h"
 #include "src/platform/Failure.h"
 #include "src/platform/FailureHandling.h"
@@ -92,8 +93,9 @@ int main(int argc, char **argv) {
                            tw::MessageIcon::Critical);
         return 1;
     }
-    // Registering the help folder may write its file and wait for the disk. Only the help reads
-    // it, so the start-up goes on meanwhile; the registry guards its files for both threads.
+    // Registering the help folder may write its file and wait for the disk, so it goes on while
+    // the services are made (the registry guards its files for both threads). The start-up run
+    // reads it for the file chooser's start folder, so the run waits for it.
     std::future<bool> helpFolder = std::async(
         std::launch::async, [&registry] { return registry.registerHelpFolder(tw::App::path()); });
 
@@ -123,8 +125,12 @@ int main(int argc, char **argv) {
             qInfo("tumblewick: not on the session bus: %s", qPrintable(bus->errorString()));
     });
 
+    // The platform's other events belong to the character event handlers.
+    tw::AgentEvents events(context);
+    events.connectTo(agent);
+
+    helpFolder.wait();
     tw::StartupRun startup(context);
     startup.run();
-    helpFolder.wait();
     return QApplication::exec();
 }

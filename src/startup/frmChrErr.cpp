@@ -24,9 +24,10 @@ frmChrErr::frmChrErr(SystemContext &context, QWidget *parent)
     connect(m_ui->Command4, &QPushButton::clicked, this, [this] { browse(m_ui->Pth1Agent); });
     connect(m_ui->Command5, &QPushButton::clicked, this, [this] { browse(m_ui->Pth2Agent); });
     connect(m_ui->Command1, &QPushButton::clicked, this, &frmChrErr::ok);
+    // Without a document opener the button simply does nothing: the dialog is the user's only
+    // way to mend the characters, and a failure here would end the system under it.
     connect(m_ui->Command2, &QPushButton::clicked, this, [this] {
-        runUnguarded(m_context.desktop,
-                     [this] { m_context.desktop.openDocument(productWebSite()); });
+        ignoreFailure([this] { m_context.desktop.openDocument(productWebSite()); });
     });
     connect(m_ui->Command3, &QPushButton::clicked, this, [this] { m_context.desktop.endSystem(); });
 }

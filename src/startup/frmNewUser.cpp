@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "src/startup/frmNewUser.h"
 
+#include "src/platform/App.h"
 #include "src/platform/FailureHandling.h"
 #include "src/platform/Registry.h"
 #include "src/platform/Settings.h"
@@ -9,6 +10,7 @@
 #include "ui_frmNewUser.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <utility>
 
 namespace tw {
@@ -30,6 +32,16 @@ frmNewUser::frmNewUser(SystemContext &context, std::function<void()> startRun, Q
                            productWebSite() +
                            QStringLiteral(". Please Enter the path to the .ACS file or press ") +
                            QStringLiteral("\"Browse\"") + QStringLiteral(" to find one."));
+
+    // A new user owns no character files yet and cannot know where the shipped ones lie: the
+    // two that come with the program are offered.
+    const auto offer = [](QLineEdit *box, const QString &fileName) {
+        const QString path = App::filePath(QStringLiteral("Chars/") + fileName);
+        if (QFileInfo(path).isFile())
+            box->setText(path);
+    };
+    offer(m_ui->Text3, QStringLiteral("Wick.acs"));
+    offer(m_ui->Text4, QStringLiteral("Tumble.acs"));
 
     connect(m_ui->Command1, &QPushButton::clicked, this, [this] { showPage(m_ui->Picture1); });
     connect(m_ui->Command2, &QPushButton::clicked, this, [this] { showPage(m_ui->Picture2); });

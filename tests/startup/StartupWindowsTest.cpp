@@ -9,6 +9,8 @@
 #include "src/startup/frmNewUser.h"
 #include "tests/startup/StartupFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,6 +218,25 @@ TEST_F(WizardTest, ClosingTheWizardEndsTheSystemWithNothingStored) {
     EXPECT_FALSE(settingsKeyExists());
 }
 
+// A new user owns no character files: the shipped ones in the program's Chars folder are
+// offered, each only when it is there.
+TEST_F(StartupWindowsTest, WizardOffersTheShippedCharacters) {
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Chars"));
+    const QString wick = folder.path() + "/Chars/Wick.acs";
+    QFile file(wick);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(run.run(), StartupRun::Outcome::Wizard);
+    EXPECT_EQ(text(run.wizard(), "Text3"), wick);
+    EXPECT_EQ(text(run.wizard(), "Text4"), "") << "Tumble.acs is missing";
+
+    StartupRun again{context};
+    ASSERT_TRUE(QFile(folder.path() + "/Chars/Tumble.acs").open(QIODevice::WriteOnly));
+    ASSERT_EQ(again.run(), StartupRun::Outcome::Wizard);
+    EXPECT_EQ(text(again.wizard(), "Text3"), wick);
+    EXPECT_EQ(text(again.wizard(), "Text4"), folder.path() + "/Chars/Tumble.acs");
+}
+
 class CharacterErrorTest : public StartupWindowsTest {
 public:
     void SetUp() override {
@@ -308,6 +329,15 @@ TEST_F(CharacterErrorTest, VisitWebSiteOpensTheProductSite) {
     EXPECT_EQ(desktop.documentsOpened(),
               (QStringList{"https://tumblewick.farrowby.org/", "https://example.org/wick"}));
     EXPECT_FALSE(desktop.ended());
+}
+
+TEST_F(CharacterErrorTest, VisitWebSiteWithoutADocumentOpenerDoesNothing) {
+    desktop.failService(ScriptedDesktop::Service::OpenDocument,
+                        Failure(FailureNumber::FileNotFound, "no document opener"));
+    click(dialog, "Command2");
+    EXPECT_FALSE(desktop.ended()) << "the dialog is the user's only way to mend the characters";
+    EXPECT_TRUE(desktop.messageBoxes().size() == 1u) << "only the same-character message";
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 } // namespace

@@ -283,4 +283,19 @@ TEST_F(CharacterWindowTest, BalloonStaysOnTheCharactersScreen) {
     }
 }
 
+// A voice "Close" sends Alt+F4 to whatever window is active; the window manager's close request
+// must not take a character or its balloon away behind the engine's back.
+TEST_F(CharacterWindowTest, CloseRequestsFromTheWindowManagerAreRefused) {
+    loadShown(QStringLiteral("AgentA"));
+    agent().speak(QStringLiteral("Still here"));
+    ASSERT_TRUE(waitFor([&] { return balloon()->isVisible(); }));
+
+    EXPECT_FALSE(window()->close());
+    EXPECT_FALSE(balloon()->close());
+    QTest::qWait(50);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(balloon()->isVisible());
+    EXPECT_TRUE(agent().isVisible());
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "host/agent/view/AgentOptions.h"
 #include "host/agent/view/WindowShape.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -224,6 +225,10 @@ void BalloonWindow::paintEvent(QPaintEvent *) {
         painter.drawText(m_body.left() + Pad, baseline, line);
         baseline += metrics.lineSpacing();
     }
+}
+
+void BalloonWindow::closeEvent(QCloseEvent *event) {
+    event->ignore();
 }
 
 } // namespace tw

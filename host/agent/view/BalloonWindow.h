@@ -45,6 +45,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The balloon follows the engine only: a close request from the window manager is refused.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void layOut(const BalloonStyle &style, const QString &full, const QString &revealed,

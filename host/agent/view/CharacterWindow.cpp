@@ -5,6 +5,7 @@
 #include "host/agent/view/WindowShape.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -208,6 +209,10 @@ void CharacterWindow::mouseDoubleClickEvent(QMouseEvent *event) {
     m_engine.dblClick(m_id, buttonOf(event->button()), keysOf(event->modifiers()), global.x(),
                       global.y());
     event->accept();
+}
+
+void CharacterWindow::closeEvent(QCloseEvent *event) {
+    event->ignore();
 }
 
 bool CharacterWindow::event(QEvent *event) {

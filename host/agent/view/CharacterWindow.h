@@ -63,6 +63,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // The character comes and goes through the engine only: a close request from the window
+    // manager (a voice "Close" sends Alt+F4 to the active window) is refused.
+    void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
