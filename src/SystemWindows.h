@@ -8,7 +8,14 @@
 #include "src/state/SystemContext.h"
 #include "src/state/WindowOpener.h"
 
+#include <QPointer>
+#include <memory>
+
 namespace tw {
+
+class frmAnimate;
+class frmApps;
+class frmContacts;
 
 class SystemWindows final : public WindowOpener {
 public:
@@ -32,6 +39,11 @@ public:
 
 private:
     SystemContext *m_context = nullptr;
+
+    // The data windows live until the end once made; the animate window's close box destroys it.
+    std::unique_ptr<frmContacts> m_contacts;
+    std::unique_ptr<frmApps> m_applications;
+    QPointer<frmAnimate> m_animate;
 };
 
 } // namespace tw
