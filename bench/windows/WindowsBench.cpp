@@ -48,28 +48,28 @@ public:
 // dictionary words of its own.
 QString wordPair(int i) {
     static const QStringList first{
-        "red",    "green", "blue",  "black", "white", "brown", "pink",  "gold",  "silver", "grey",
-        "orange", "north", "south", "east",  "west",  "big",   "small", "quick", "slow",   "happy",
-        "sunny",  "windy", "cold",  "warm",  "dark",  "light", "young", "old",   "soft",   "loud",
-        "early",  "late",  "first", "last",  "upper", "lower", "inner", "outer", "left",   "right",
-        "new",    "fresh", "sweet", "sour",  "sharp", "round", "flat",  "tall",  "short",  "wild",
-        "calm",   "brave", "proud", "kind",  "wise",  "bold",  "clean", "clear", "deep",   "dry",
-        "fast",   "fine",  "free",  "full",  "good",  "great", "hard",  "high",  "hot",    "long",
-        "low",    "main",  "near",  "nice",  "open",  "plain", "poor",  "quiet", "rich",   "safe",
-        "simple", "solid", "spare", "steep", "still", "strong", "thick", "thin", "tight",  "true",
-        "vast",   "weak",  "wet",   "whole", "wide",  "blind", "busy",  "cheap", "crisp",  "fair"};
+        "red",    "green", "blue",  "black", "white", "brown",  "pink",  "gold",  "silver", "grey",
+        "orange", "north", "south", "east",  "west",  "big",    "small", "quick", "slow",   "happy",
+        "sunny",  "windy", "cold",  "warm",  "dark",  "light",  "young", "old",   "soft",   "loud",
+        "early",  "late",  "first", "last",  "upper", "lower",  "inner", "outer", "left",   "right",
+        "new",    "fresh", "sweet", "sour",  "sharp", "round",  "flat",  "tall",  "short",  "wild",
+        "calm",   "brave", "proud", "kind",  "wise",  "bold",   "clean", "clear", "deep",   "dry",
+        "fast",   "fine",  "free",  "full",  "good",  "great",  "hard",  "high",  "hot",    "long",
+        "low",    "main",  "near",  "nice",  "open",  "plain",  "poor",  "quiet", "rich",   "safe",
+        "simple", "solid", "spare", "steep", "still", "strong", "thick", "thin",  "tight",  "true",
+        "vast",   "weak",  "wet",   "whole", "wide",  "blind",  "busy",  "cheap", "crisp",  "fair"};
     static const QStringList second{
-        "apple",  "river",  "stone",  "cloud",  "horse",  "table",  "chair",  "garden", "window",
-        "bridge", "candle", "forest", "island", "letter", "market", "needle", "orange", "pencil",
-        "rabbit", "silver", "tiger",  "violin", "wagon",  "yellow", "anchor", "basket", "button",
+        "apple",  "river",  "stone",  "cloud",   "horse",  "table",  "chair",  "garden", "window",
+        "bridge", "candle", "forest", "island",  "letter", "market", "needle", "orange", "pencil",
+        "rabbit", "silver", "tiger",  "violin",  "wagon",  "yellow", "anchor", "basket", "button",
         "castle", "dragon", "engine", "feather", "guitar", "hammer", "jacket", "kettle", "ladder",
-        "mirror", "nickel", "pepper", "pillow", "rocket", "saddle", "tunnel", "valley", "wallet",
-        "barrel", "bottle", "bucket", "carpet", "cookie", "copper", "cotton", "desert", "dinner",
-        "doctor", "farmer", "finger", "flower", "folder", "garage", "hunter", "jungle", "lemon",
-        "magnet", "meadow", "monkey", "museum", "napkin", "office", "orchid", "oyster", "parrot",
-        "planet", "pocket", "potato", "puzzle", "ribbon", "salmon", "school", "shadow", "singer",
-        "spider", "spring", "summer", "sunset", "temple", "ticket", "toilet", "turkey", "velvet",
-        "winter", "wizard", "wonder", "zipper", "coffee", "cheese", "church", "circle", "cattle",
+        "mirror", "nickel", "pepper", "pillow",  "rocket", "saddle", "tunnel", "valley", "wallet",
+        "barrel", "bottle", "bucket", "carpet",  "cookie", "copper", "cotton", "desert", "dinner",
+        "doctor", "farmer", "finger", "flower",  "folder", "garage", "hunter", "jungle", "lemon",
+        "magnet", "meadow", "monkey", "museum",  "napkin", "office", "orchid", "oyster", "parrot",
+        "planet", "pocket", "potato", "puzzle",  "ribbon", "salmon", "school", "shadow", "singer",
+        "spider", "spring", "summer", "sunset",  "temple", "ticket", "toilet", "turkey", "velvet",
+        "winter", "wizard", "wonder", "zipper",  "coffee", "cheese", "church", "circle", "cattle",
         "camera"};
     return first.at(i % first.size()) + u' ' + second.at((i / first.size()) % second.size());
 }
@@ -86,8 +86,6 @@ QStringList names(std::span<const QLatin1StringView> fields) {
 class World {
 public:
     World() {
-        application();
-        qputenv("TUMBLEWICK_REGISTRY_DIR", m_folder.path().toUtf8());
         App::setPath(m_folder.path());
         setRecordStore(&m_records);
         QList<TableRow> applications;
@@ -123,7 +121,10 @@ private:
         cursor.refresh();
     }
 
+    // The application and the registry folder come before the character service is made.
+    QApplication &m_application = application();
     QTemporaryDir m_folder;
+    bool m_registry = qputenv("TUMBLEWICK_REGISTRY_DIR", m_folder.path().toUtf8());
     SqliteRecordStore m_records;
     ScriptedDesktop m_desktop;
     SharedState m_state{m_desktop};
@@ -165,8 +166,7 @@ void BM_MenuRebuild(benchmark::State &state) {
         context.agent.item("AgentA").commands().removeAll();
         BuildMainCommands(context);
     }
-    state.counters["entries"] =
-        double(context.agent.item("AgentA").commands().count());
+    state.counters["entries"] = double(context.agent.item("AgentA").commands().count());
 }
 BENCHMARK(BM_MenuRebuild)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The data windows in the running program, reached as a user reaches them: a contact typed into
+// the address book window is read out by the helper agent, and an application added in the
+// applications window starts when its voice command is spoken.
+#include "tests/e2e/ProgramTest.h"
+#include "tests/e2e/Waiting.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDBusArgument>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace tw::e2e {
+namespace {
+
+const QString Main = QStringLiteral("AgentA");
+const QString Helper = QStringLiteral("AgentB");
+
+class DataWindowsTest : public ProgramTest {
+protected:
+    // A left click on the control, as the user gives it; it lands after the call returns.
+    void click(const QString &window, const QString &control) {
+        const QDBusMessage reply = agent->call(
+            AgentClient::Object::Testing, QStringLiteral("Click"), {window, control, QString()});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    QVariantMap readControl(const QString &window, const QString &control) {
+        const QDBusMessage reply = agent->call(AgentClient::Object::Testing,
+                                               QStringLiteral("ReadControl"), {window, control});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    }
+    // Waits until the control reads back as wanted.
+    bool waitForControl(const QString &window, const QString &control, const QString &key,
+                        const QVariant &value) {
+        return waitUntil([&] { return readControl(window, control).value(key) == value; }, 10000);
+    }
+    bool waitForWindow(const QString &name) {
+        return waitUntil(
+            [&] {
+                for (const BusWindow &w : agent->windows())
+                    if (w.objectName == name)
+                        return true;
+                return false;
+            },
+            10000);
+    }
+    // Types each text into the field of that index, as a user types.
+    void fill(const QString &window, const QStringList &texts) {
+        for (int i = 0; i < texts.size(); ++i)
+            agent->setDialogText(window, QStringLiteral("txtFields_%1").arg(i), texts[i]);
+    }
+    // Adds a row in the data window from the main agent's menu entry, the way a user does.
+    void addRow(const QString &menuEntry, const QString &window, const QStringList &texts,
+                const QString &listed) {
+        agent->choose(Main, menuEntry);
+        ASSERT_TRUE(waitForWindow(window)) << describe(agent->windows()).toStdString();
+        click(window, QStringLiteral("cmdAdd"));
+        ASSERT_TRUE(
+            waitForControl(window, QStringLiteral("cmdOK"), QStringLiteral("visible"), true));
+        fill(window, texts);
+        click(window, QStringLiteral("cmdOK"));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return readControl(window, QStringLiteral("List1"))
+                    .value(QStringLiteral("entries"))
+                    .toStringList()
+                    .contains(listed);
+            },
+            10000))
+            << readControl(window, QStringLiteral("List1"))
+                   .value(QStringLiteral("entries"))
+                   .toStringList()
+                   .join(u',')
+                   .toStdString();
+        EXPECT_FALSE(readControl(window, QStringLiteral("cmdOK")).value("visible").toBool());
+    }
+
+    // 16 kHz mono speech of text in flite's voice, or empty when flite or sox is missing.
+    QString say(const QString &text) {
+        if (QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
+            return {};
+        const QString raw = QDir(session->root()).filePath(QStringLiteral("said-raw.wav"));
+        const QString wav = QDir(session->root()).filePath(QStringLiteral("said.wav"));
+        if (QProcess::execute(QStringLiteral("flite"),
+                              {QStringLiteral("-t"), text, QStringLiteral("-o"), raw}) != 0 ||
+            QProcess::execute(QStringLiteral("sox"),
+                              {raw, QStringLiteral("-r"), QStringLiteral("16000"),
+                               QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                               QStringLiteral("16"), wav}) != 0)
+            return {};
+        return wav;
+    }
+};
+
+TEST_F(DataWindowsTest, AContactTypedIntoTheAddressBookIsReadOutByTheHelper) {
+    startReturningUser();
+    const QString book = QStringLiteral("frmContacts");
+    addRow(QStringLiteral("Contacts"), book,
+           {"Ann", "Lee", "12 Mill Lane", "Brookfield", "Wisconsin", "530051234", "555-0100",
+            "ann@example.org"},
+           QStringLiteral("Ann Lee"));
+    // Typing stops at two and five characters.
+    const QVariantMap zip = readControl(book, QStringLiteral("txtFields_5"));
+    EXPECT_EQ(zip.value(QStringLiteral("maxLength")).toInt(), 5);
+
+    agent->choose(Main, QStringLiteral("Address Book"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const BusCommandEntry &entry : agent->commands(Helper))
+                if (entry.name == u"Ann Lee")
+                    return true;
+            return false;
+        },
+        20000));
+    agent->choose(Helper, QStringLiteral("Ann Lee"));
+    const QStringList transcript =
+        waitForLine(QStringLiteral("AgentB Speak 12 Mill Lane Brookfield, Wi 53005"), 60000);
+    EXPECT_TRUE(transcript.contains(QStringLiteral("AgentB Speak Information for: Ann Lee")))
+        << agent->transcript().join(u'\n').toStdString();
+}
+
+TEST_F(DataWindowsTest, AnApplicationAddedInTheWindowStartsOnItsSpokenCommand) {
+    const QString recording = say(QStringLiteral("open notebook"));
+    if (recording.isEmpty())
+        GTEST_SKIP() << "needs flite and sox";
+    startReturningUser();
+    const QString marker = QDir(session->root()).filePath(QStringLiteral("notebook-started"));
+    addRow(QStringLiteral("AppsWindow"), QStringLiteral("frmApps"),
+           {"Notebook", "/usr/bin/touch " + marker, "Open Notebook"}, QStringLiteral("Notebook"));
+    // The menu was rebuilt at once with the new voice command.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const BusCommandEntry &entry : agent->commands(Main))
+                if (entry.name == u"Notebook")
+                    return entry.voice == u"Open Notebook";
+            return false;
+        },
+        10000));
+
+    const QDBusMessage heard =
+        agent->call(AgentClient::Object::Testing, QStringLiteral("Hear"), {recording});
+    ASSERT_EQ(heard.type(), QDBusMessage::ReplyMessage) << heard.errorMessage().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker); }, 30000))
+        << agent->signalLines().join(u'\n').toStdString();
+    EXPECT_TRUE(agent->signalLines().contains(QStringLiteral("Command AgentA Notebook")))
+        << agent->signalLines().join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace tw::e2e
