@@ -170,23 +170,24 @@ void BM_MenuRebuild(benchmark::State &state) {
 }
 BENCHMARK(BM_MenuRebuild)->Unit(benchmark::kMillisecond);
 
-// The voice grammar of 10,000 application commands: parsed, gathered into one grammar and handed
-// to the recognizer, whose dictionary gets every word.
+// The voice grammar of 10,000 application commands, rebuilt as the service rebuilds it after the
+// menu changed: the entries' grammars (parsed when they were added) gathered into one grammar and
+// handed to the recognizer, whose dictionary gets every word.
 void BM_VoiceGrammarRebuild(benchmark::State &state) {
     SpeechRecognizer recognizer;
     if (!recognizer.isReady()) {
         state.SkipWithError(recognizer.error().c_str());
         return;
     }
-    std::vector<std::pair<std::string, std::string>> commands;
+    std::vector<std::pair<std::string, VoiceGrammar>> commands;
     for (int i = 0; i < Rows; ++i) {
         const std::string name = wordPair(i).toStdString();
-        commands.emplace_back(name, '(' + name + ')');
+        commands.emplace_back(name, VoiceGrammar::parse('(' + name + ')'));
     }
     for (auto _ : state) {
         VoiceCommandGrammar grammar;
         for (const auto &[name, voice] : commands)
-            grammar.addCommand("AgentA", name, VoiceGrammar::parse(voice));
+            grammar.addCommand("AgentA", name, voice);
         grammar.addCharacterName("AgentA", "Bench");
         benchmark::DoNotOptimize(recognizer.setGrammar(grammar));
     }

@@ -9,9 +9,11 @@
 #include "src/platform/DesktopServices.h"
 #include "src/platform/Failure.h"
 
+#include <QByteArray>
 #include <QListWidget>
-#include <QSignalBlocker>
+#include <QString>
 #include <functional>
+#include <span>
 
 namespace tw {
 
@@ -26,10 +28,20 @@ void showAndRaise(QWidget &window);
 // another command may have moved since.
 void connectListSelection(QListWidget *list, QObject *context, std::function<void(int)> choose);
 
+// A text field of a window bound to a field of the window's cursor.
+struct BoundField {
+    QString dataField;
+    QObject *control;
+    QByteArray property = "text";
+};
+
+void bindFields(BoundCursor &cursor, std::span<const BoundField> fields);
+
 // Fills the list with one entry per row of the cursor, in cursor order (entry(), called with each
-// row current in turn, gives its text); the cursor is left after its last row. A failure ends
-// the fill, keeps the entries read so far and passes on.
-void fillListFromCursor(QListWidget &list, BoundCursor &cursor,
+// row current in turn, gives its text); the cursor is left after its last row, and the bound
+// fields show what the cursor then shows. A failure ends the fill, keeps the entries read so far
+// and passes on.
+void fillListFromCursor(QListWidget &list, BoundCursor &cursor, std::span<const BoundField> fields,
                         const std::function<QString()> &entry);
 
 // Tells the user why the table could not be changed: the failure's description, with the

@@ -17,10 +17,13 @@ frmApps::frmApps(SystemContext &context, QWidget *parent)
     m_ui->setupUi(this);
     m_fields = {m_ui->txtFields_0, m_ui->txtFields_1, m_ui->txtFields_2};
     for (std::size_t i = 0; i < m_fields.size(); ++i)
-        m_cursor.bindField(DataTables::ApplicationsFields[i], m_fields[i]);
+        m_bindings[i] = {DataTables::ApplicationsFields[i], m_fields[i]};
+    bindFields(m_cursor, m_bindings);
     // Programs live anywhere in the file system; the chooser starts at its root.
     m_chooser.setStartFolder(QDir::rootPath());
 
+    // Entries of one line each: the list lays out thousands without measuring each.
+    m_ui->List1->setUniformItemSizes(true);
     setEditing(false);
     m_ui->cmdUpdate->setEnabled(false);
     m_ui->cmdDelete->setEnabled(false);
@@ -184,7 +187,7 @@ void frmApps::lockFields(bool locked) {
 }
 
 void frmApps::fillList() {
-    fillListFromCursor(*m_ui->List1, m_cursor,
+    fillListFromCursor(*m_ui->List1, m_cursor, m_bindings,
                        [this] { return m_cursor.fieldValue(DataTables::ApplicationName); });
 }
 

@@ -3,6 +3,7 @@
 
 #include "src/platform/DesktopServices.h"
 #include "src/state/SystemContext.h"
+#include "src/windows/DataWindowSupport.h"
 
 #include <QWidget>
 #include <array>
@@ -61,6 +62,7 @@ private:
     SystemContext &m_context;
     BoundCursor &m_cursor;
     std::array<QLineEdit *, 3> m_fields;
+    std::array<BoundField, 3> m_bindings;
     // CommonDialog1: keeps the last chosen program between uses.
     FileChooser m_chooser;
     bool m_editing = false;

@@ -30,9 +30,12 @@ frmContacts::frmContacts(SystemContext &context, QWidget *parent)
         // The limited fields take a stored value whole, however long.
         const QByteArray property =
             qobject_cast<LimitedLineEdit *>(m_fields[i]) ? "shownText" : "text";
-        m_cursor.bindField(DataTables::ContactsFields[i], m_fields[i], property);
+        m_bindings[i] = {DataTables::ContactsFields[i], m_fields[i], property};
     }
+    bindFields(m_cursor, m_bindings);
 
+    // Entries of one line each: the list lays out thousands without measuring each.
+    m_ui->List1->setUniformItemSizes(true);
     setEditing(false);
     lockFields(true);
     setFixedSize(sizeHint());
@@ -161,7 +164,7 @@ void frmContacts::lockFields(bool locked) {
 }
 
 void frmContacts::fillList() {
-    fillListFromCursor(*m_ui->List1, m_cursor, [this] {
+    fillListFromCursor(*m_ui->List1, m_cursor, m_bindings, [this] {
         return m_cursor.fieldValue(DataTables::FirstName) + u' ' +
                m_cursor.fieldValue(DataTables::LastName);
     });

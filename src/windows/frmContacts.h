@@ -13,6 +13,7 @@
 // no data: it sends requests to the characters and reads a text file for the helper agent.
 
 #include "src/state/SystemContext.h"
+#include "src/windows/DataWindowSupport.h"
 
 #include <QWidget>
 #include <array>
@@ -64,6 +65,7 @@ private:
     SystemContext &m_context;
     BoundCursor &m_cursor;
     std::array<QLineEdit *, 8> m_fields;
+    std::array<BoundField, 8> m_bindings;
     bool m_editing = false;
 };
 
