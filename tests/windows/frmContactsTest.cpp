@@ -159,6 +159,17 @@ TEST_F(frmContactsTest, StateAndZipCodeLimitTypingButKeepLongerStoredValues) {
     EXPECT_EQ(storedContacts(), QList<QStringList>{expected});
 }
 
+TEST_F(frmContactsTest, OpeningAgainWhileEditingKeepsTheContactBeingTyped) {
+    setContacts({Ann});
+    click(window(), "cmdAdd");
+    type(window(), 0, "Cy");
+    window().open(); // the Contacts command while the window is up
+    EXPECT_EQ(controls(), Editing);
+    EXPECT_EQ(field(window(), 0)->text(), "Cy");
+    click(window(), "cmdOK");
+    EXPECT_EQ(storedContacts(), (QList<QStringList>{Ann, {"Cy", "", "", "", "", "", "", ""}}));
+}
+
 TEST_F(frmContactsTest, CloseHidesAndKeepsTheWindowButNotWhileEditing) {
     setContacts({Ann});
     click(window(), "cmdAdd");
