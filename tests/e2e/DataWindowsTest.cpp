@@ -100,10 +100,10 @@ protected:
 TEST_F(DataWindowsTest, AContactTypedIntoTheAddressBookIsReadOutByTheHelper) {
     startReturningUser();
     const QString book = QStringLiteral("frmContacts");
-    addRow(QStringLiteral("Contacts"), book,
-           {"Ann", "Lee", "12 Mill Lane", "Brookfield", "Wisconsin", "530051234", "555-0100",
-            "ann@example.org"},
-           QStringLiteral("Ann Lee"));
+    ASSERT_NO_FATAL_FAILURE(addRow(QStringLiteral("Contacts"), book,
+                                   {"Ann", "Lee", "12 Mill Lane", "Brookfield", "Wisconsin",
+                                    "530051234", "555-0100", "ann@example.org"},
+                                   QStringLiteral("Ann Lee")));
     // Typing stops at two and five characters.
     const QVariantMap zip = readControl(book, QStringLiteral("txtFields_5"));
     EXPECT_EQ(zip.value(QStringLiteral("maxLength")).toInt(), 5);
@@ -130,8 +130,9 @@ TEST_F(DataWindowsTest, AnApplicationAddedInTheWindowStartsOnItsSpokenCommand) {
         GTEST_SKIP() << "needs flite and sox";
     startReturningUser();
     const QString marker = QDir(session->root()).filePath(QStringLiteral("notebook-started"));
-    addRow(QStringLiteral("AppsWindow"), QStringLiteral("frmApps"),
-           {"Notebook", "/usr/bin/touch " + marker, "Open Notebook"}, QStringLiteral("Notebook"));
+    ASSERT_NO_FATAL_FAILURE(addRow(QStringLiteral("AppsWindow"), QStringLiteral("frmApps"),
+                                   {"Notebook", "/usr/bin/touch " + marker, "Open Notebook"},
+                                   QStringLiteral("Notebook")));
     // The menu was rebuilt at once with the new voice command.
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -149,6 +150,45 @@ TEST_F(DataWindowsTest, AnApplicationAddedInTheWindowStartsOnItsSpokenCommand) {
         << agent->signalLines().join(u'\n').toStdString();
     EXPECT_TRUE(agent->signalLines().contains(QStringLiteral("Command AgentA Notebook")))
         << agent->signalLines().join(u'\n').toStdString();
+}
+
+TEST_F(DataWindowsTest, PlayAllActionsRunsUntilADoubleClickAndTheCloseBoxDestroysTheWindow) {
+    startReturningUser();
+    const QString window = QStringLiteral("frmAnimate");
+    agent->choose(Main, QStringLiteral("Animate"));
+    ASSERT_TRUE(waitForWindow(window)) << describe(agent->windows()).toStdString();
+    click(window, QStringLiteral("Command11"));
+    const QString intro = QStringLiteral("AgentA Speak I will now play each animation in order. To "
+                                         "stop me, just double click on me.");
+    ASSERT_FALSE(waitForLine(intro, 15000).isEmpty());
+    const QVariantMap state = agent->state(Main);
+    ASSERT_GT(state.value(QStringLiteral("queue")).toStringList().size(), 10);
+
+    const QDBusMessage clicked = agent->call(
+        AgentClient::Object::Testing, QStringLiteral("DblClick"),
+        {Main, state.value(QStringLiteral("left")).toInt() + state.value("width").toInt() / 2,
+         state.value(QStringLiteral("top")).toInt() + state.value("height").toInt() / 2});
+    ASSERT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QStringList queue = agent->state(Main).value("queue").toStringList();
+            return queue.size() <= 2; // what the double-click itself asks for
+        },
+        10000))
+        << agent->state(Main).value("queue").toStringList().join(u'\n').toStdString();
+
+    // The close box destroys the window; the next Animate command makes it afresh.
+    const QString box = QStringLiteral("ActAgentctCom");
+    agent->setDialogText(window, box, QStringLiteral("Wave"));
+    const QDBusMessage closed =
+        agent->call(AgentClient::Object::Testing, QStringLiteral("CloseWindow"), {window});
+    ASSERT_EQ(closed.type(), QDBusMessage::ReplyMessage) << closed.errorMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return readControl(window, box).isEmpty(); }, 10000));
+    agent->choose(Main, QStringLiteral("Animate"));
+    ASSERT_TRUE(waitForWindow(window));
+    EXPECT_EQ(readControl(window, box).value(QStringLiteral("text")).toString(),
+              QStringLiteral("--Select an Animation--"));
+    EXPECT_TRUE(readControl(window, QStringLiteral("Option1")).value("checkState").toInt() == 1);
 }
 
 } // namespace
