@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -39,6 +41,8 @@ namespace {
 
 // logind may ask the user to authenticate first (interactive), which takes a person's time.
 constexpr int ShutdownReplyTimeoutMs = 120'000;
+// Asking the desktop which program opens a kind of document.
+constexpr int QueryTimeoutMs = 3000;
 
 [[noreturn]] void fail(std::int32_t number, const QString &description) {
     throw Failure(number, description.toStdString());
@@ -376,6 +380,22 @@ void LinuxDesktop::openDocument(const QString &path) {
              QStringLiteral("\"%1\" cannot be opened: the desktop has no document opener "
                             "(xdg-open).")
                  .arg(path));
+}
+
+bool LinuxDesktop::canOpenDocument(const QString &path) {
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty())
+        return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    QProcess process;
+    process.start(query, {QStringLiteral("query"), QStringLiteral("default"), type.name()});
+    // A desktop that takes longer than this to answer is asked no further.
+    if (!process.waitForFinished(QueryTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished(QueryTimeoutMs);
+        return true;
+    }
+    return !process.readAllStandardOutput().trimmed().isEmpty();
 }
 
 void LinuxDesktop::startSystemInformation() {

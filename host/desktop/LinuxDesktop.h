@@ -58,6 +58,7 @@ public:
     bool otherInstanceRunning() override;
     void requestShutdown() override;
     void openDocument(const QString &path) override;
+    bool canOpenDocument(const QString &path) override;
     void startSystemInformation() override;
     [[noreturn]] void endSystem() override;
 

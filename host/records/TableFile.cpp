@@ -39,6 +39,12 @@ void checkSignature(const QString &path) {
     if (info.isDir())
         fail(FailureNumber::NotATableFile, QStringLiteral("%1 is a folder, not a table file."),
              path);
+    // A pipe or a device would hold the open below, or SQLite's, for ever.
+    if (!info.isFile())
+        fail(FailureNumber::NotATableFile,
+             QStringLiteral("%1 is not a regular file (a pipe, socket or device), so it cannot "
+                            "hold tables."),
+             path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(FailureNumber::StoreFailure,

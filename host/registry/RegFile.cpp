@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <vector>
 
 namespace tw {
 
@@ -166,6 +167,8 @@ private:
         const bool removal = inner.startsWith(u'-');
         if (removal)
             inner = inner.sliced(1);
+        if (inner.count(u'\\') >= RegKey::MaxDepth)
+            return fail(QStringLiteral("key path deeper than %1 levels").arg(RegKey::MaxDepth));
         const std::optional<QStringList> path = RegKey::splitPath(inner);
         if (!path || path->isEmpty())
             return fail(QStringLiteral("malformed key path"));
@@ -328,14 +331,27 @@ QString valueLine(const RegValue &value) {
     return hexLine(name + u'=' + kind, value.data);
 }
 
-void writeKey(QString &out, const RegKey &key, const QString &path, bool isRoot) {
-    if (!isRoot || !key.values().empty()) {
-        out += QStringLiteral("\n[") + path + QStringLiteral("]\n");
-        for (const RegValue &value : key.values())
-            out += valueLine(value) + u'\n';
+// Each key, then its sub-keys depth first, as the editor exports them. The walk keeps its own
+// stack of keys still to write.
+void writeTree(QString &out, const RegKey &root) {
+    struct Pending {
+        const RegKey *key;
+        QString path;
+    };
+    std::vector<Pending> pending{{&root, root.name()}};
+    while (!pending.empty()) {
+        const Pending next = std::move(pending.back());
+        pending.pop_back();
+        const RegKey &key = *next.key;
+        if (next.key != &root || !key.values().empty()) {
+            out += QStringLiteral("\n[") + next.path + QStringLiteral("]\n");
+            for (const RegValue &value : key.values())
+                out += valueLine(value) + u'\n';
+        }
+        const auto &children = key.children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.push_back({child->get(), next.path + u'\\' + (*child)->name()});
     }
-    for (const auto &child : key.children())
-        writeKey(out, *child, path + u'\\' + child->name(), false);
 }
 
 } // namespace
@@ -354,7 +370,7 @@ RegParseResult RegFile::parse(QByteArrayView bytes) {
 QByteArray RegFile::serialize(const RegKey &top) {
     QString out = Version5Header.toString() + u'\n';
     for (const auto &root : top.children())
-        writeKey(out, *root, root->name(), true);
+        writeTree(out, *root);
     return out.toUtf8();
 }
 

@@ -112,7 +112,10 @@ std::optional<QStringList> RegKey::splitPath(QStringView path) {
     QStringList names;
     if (path.isEmpty())
         return names;
-    for (QStringView name : path.split(u'\\')) {
+    const auto parts = path.split(u'\\');
+    if (parts.size() > MaxDepth)
+        return std::nullopt;
+    for (QStringView name : parts) {
         if (name.isEmpty() || name.size() > MaxKeyNameLength || holdsLineBreakOrNul(name))
             return std::nullopt;
         names.append(name.toString());

@@ -55,9 +55,13 @@ public:
     // Same names (exact spelling), values and sub-keys, in the same order.
     bool operator==(const RegKey &other) const;
 
+    // The desktop registry's limit on nesting; deeper paths are refused, so no walk over a tree
+    // can run out of stack.
+    static constexpr qsizetype MaxDepth = 512;
+
     // Splits a key path at '\' into key names; an empty path gives no names. A path with an
     // empty name (doubled, leading or trailing '\'), a name longer than 255 characters or one
-    // holding a NUL or a line break gives nothing.
+    // holding a NUL or a line break, or one of more than MaxDepth names, gives nothing.
     static std::optional<QStringList> splitPath(QStringView path);
 
     // Whether name can be a value name: no NUL, no line break, at most 16383 characters.

@@ -105,7 +105,9 @@ struct LoadedFile {
 // Reads the file's bytes; state Readable here only says they were read.
 LoadedFile readFile(const QString &path) {
     LoadedFile loaded;
-    Descriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a pipe put in the file's place would hold the open for ever; the
+    // check below then refuses anything but a regular file.
+    Descriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         loaded.state = errno == ENOENT ? FileState::Missing : FileState::Unreadable;
         return loaded;

@@ -13,6 +13,7 @@
 #include "src/startup/OtherImportaintStuff.h"
 #include "src/startup/SetUpAgentBCmds.h"
 
+#include <QFileInfo>
 #include <array>
 
 namespace tw {
@@ -67,8 +68,16 @@ const std::array<Row, 26> DispatchTable{{
     {QLatin1StringView("Help"),
      [](Command &c) {
          // The document opener gets the help file's path as one argument: no command line is
-         // made of it, so no shell ever reads the path.
-         step([&] { c.context.desktop.openDocument(App::filePath(QStringLiteral("Help.chm"))); });
+         // made of it, so no shell ever reads the path. Few desktops have a viewer for the
+         // compiled help; the same pages lie beside it as HTML for the web browser.
+         step([&] {
+             const QString compiled = App::filePath(QStringLiteral("Help.chm"));
+             const QString pages = App::filePath(QStringLiteral("help/index.html"));
+             c.context.desktop.openDocument(!c.context.desktop.canOpenDocument(compiled) &&
+                                                    QFileInfo::exists(pages)
+                                                ? pages
+                                                : compiled);
+         });
          return Then::Continues;
      }},
     {QLatin1StringView("ChangeBook"),

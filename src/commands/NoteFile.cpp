@@ -105,25 +105,12 @@ bool NoteFile::open(std::unique_ptr<QIODevice> device) {
         !device->isReadable())
         return false;
 
-    // The encoding is the whole file's: one pass to check it, then back to the start.
-    Utf8Validator validator;
-    for (;;) {
-        const QByteArray chunk = device->read(m_chunkSize);
-        if (chunk.isEmpty() || !validator.feed(chunk))
-            break;
-    }
-    if (!device->seek(0))
-        return false;
     m_device = std::move(device);
-    m_encoding = validator.finish() ? Encoding::Utf8 : Encoding::Windows1252;
     m_atEnd = false;
-
-    if (m_encoding == Encoding::Utf8) {
-        while (m_buffer.size() < Utf8ByteOrderMark.size() && fill()) {
-        }
-        if (m_buffer.startsWith(Utf8ByteOrderMark))
-            m_pos = m_scan = Utf8ByteOrderMark.size();
+    while (m_buffer.size() < Utf8ByteOrderMark.size() && fill()) {
     }
+    if (m_buffer.startsWith(Utf8ByteOrderMark))
+        m_pos = m_scan = Utf8ByteOrderMark.size();
     return true;
 }
 
@@ -146,8 +133,8 @@ bool NoteFile::fill() {
     return true;
 }
 
-QString NoteFile::decode(QByteArrayView bytes) const {
-    return m_encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+QString NoteFile::decode(QByteArrayView bytes) {
+    return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
 }
 
 std::optional<QString> NoteFile::readLine() {

@@ -5,10 +5,11 @@
 //
 // A line ends at a carriage return, at a carriage return followed by a line feed, or at a lone
 // line feed (notes written with Linux editors); the line's text excludes its end, and a line end
-// at the very end of the file does not start another line. A file that is valid UTF-8 is read as
-// UTF-8 (a byte-order mark at its start is dropped); any other file is read as Windows-1252, the
-// code page the notes were first written in. The choice is made for the whole file when it is
-// opened, so "¶" (the note end line) is the pilcrow in either case.
+// at the very end of the file does not start another line. Each line that is valid UTF-8 is read
+// as UTF-8; any other line is read as Windows-1252, the code page the notes were first written
+// in. The choice is made line by line, so one stray byte spoils no more than its own line and
+// "¶" (the note end line) is the pilcrow in either spelling. A UTF-8 byte-order mark at the
+// start of the file is dropped.
 //
 // The file is read in chunks, so a large file costs no more memory than its longest line.
 
@@ -46,8 +47,6 @@ private:
 
 class NoteFile {
 public:
-    enum class Encoding { Utf8, Windows1252 };
-
     static constexpr qsizetype DefaultChunkSize = 64 * 1024;
 
     // chunkSize: how much is read at a time (tests make it tiny to cut lines between chunks).
@@ -56,11 +55,10 @@ public:
     // Opens the file for reading from its first line, closing one open before. False when it
     // is no regular file or cannot be opened or read.
     bool open(const QString &path);
-    // The same for a device that can be read from its start again (a buffer, say).
+    // The same for a device (a buffer, say), read from where it stands.
     bool open(std::unique_ptr<QIODevice> device);
     bool isOpen() const { return m_device != nullptr; }
     void close();
-    Encoding encoding() const { return m_encoding; }
 
     // The next line, or nothing at the end of the file (or when no file is open, or a read fails).
     std::optional<QString> readLine();
@@ -68,11 +66,10 @@ public:
 private:
     // Reads the next chunk into the buffer, dropping what has been consumed. False at the end.
     bool fill();
-    QString decode(QByteArrayView bytes) const;
+    static QString decode(QByteArrayView bytes);
 
     qsizetype m_chunkSize;
     std::unique_ptr<QIODevice> m_device;
-    Encoding m_encoding = Encoding::Utf8;
     QByteArray m_buffer;
     qsizetype m_pos = 0;  // start of the line being read
     qsizetype m_scan = 0; // where the search for its end goes on

@@ -94,6 +94,9 @@ public:
     virtual void requestShutdown() = 0;
     // Opens a document with the program the desktop associates with it.
     virtual void openDocument(const QString &path) = 0;
+    // Whether the desktop has a program for documents of this file's kind. True when it cannot
+    // tell: opening is then worth a try.
+    virtual bool canOpenDocument(const QString &path) = 0;
     // Starts the desktop's system-information tool, maximized. Raises when there is none.
     virtual void startSystemInformation() = 0;
     // Ends the system at once: no window's close handling runs and no further event is handled.

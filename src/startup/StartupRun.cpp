@@ -13,14 +13,14 @@
 #include "src/startup/frmNewUser.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace tw {
 
 namespace {
 
-// A file that exists but cannot be opened, and a stored text that is no number.
+// A file that exists but cannot be opened.
 constexpr std::int32_t PathFileAccessError = 75;
-constexpr std::int32_t TypeMismatch = 13;
 
 const QString SecondInstanceText =
     QStringLiteral("You cannot run multiple copies of Tumblewick at once.") + u'\r' +
@@ -36,17 +36,21 @@ QString readText(std::string_view valueName) {
     return readSetting(valueName).value_or(QString());
 }
 
-// A check box takes the stored text as a whole number; missing or empty counts as unchecked.
+// A check box takes the stored text as a whole number; missing or empty counts as unchecked. A
+// value that is no check box state (a hand-edited "yes please", a 3) would end every start until
+// the user mended the file by hand, so it reads as unchecked and is logged.
 void fillCheckBox(LiveSettings &live, QLatin1StringView control, std::string_view valueName) {
     const QString text = readText(valueName).trimmed();
     int state = 0;
     if (!text.isEmpty()) {
         bool ok = false;
         state = text.toInt(&ok);
-        if (!ok)
-            throw Failure(TypeMismatch, "The setting " + std::string(valueName) + " holds \"" +
-                                            text.toStdString() +
-                                            "\", which is not a check box state.");
+        if (!ok || state < 0 || state > 2) {
+            qWarning("tumblewick: the setting %s holds \"%s\", which is not a check box state; "
+                     "it counts as unchecked",
+                     std::string(valueName).c_str(), qUtf8Printable(text));
+            state = 0;
+        }
     }
     live.setValue(control, state);
 }
@@ -55,6 +59,12 @@ void fillCheckBox(LiveSettings &live, QLatin1StringView control, std::string_vie
 void checkCharacterFile(const QString &path, const std::string &agent) {
     if (path.isEmpty())
         throw Failure(PathFileAccessError, "No character file is set for the " + agent + ".");
+    // A pipe or a device under the file's name would hold the open for ever.
+    if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir())
+        throw Failure(PathFileAccessError, "The " + agent + "'s character file \"" +
+                                               path.toStdString() +
+                                               "\" is not a regular file (it is a pipe, a socket "
+                                               "or a device).");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(file.exists() ? PathFileAccessError : FailureNumber::FileNotFound,

@@ -37,9 +37,11 @@ TEST_F(BusTest, CommandReachesTheRunningProgramsMainCharacter) {
     ASSERT_TRUE(waitFor([&] { return !h.observer.matching("Command").empty(); }));
     EXPECT_EQ(h.observer.matching("Command"), std::vector<std::string>{"Command AgentA TellJoke"});
 
-    sent = send(QStringLiteral("Jump"));
-    EXPECT_FALSE(sent.reached);
-    EXPECT_THAT(sent.error.toStdString(), HasSubstr("no command named \"Jump\""));
+    // Any name reaches the program, listed in the menu or not (a note's name, say).
+    sent = send(QStringLiteral("NOTEShopping"));
+    EXPECT_TRUE(sent.reached) << sent.error;
+    ASSERT_TRUE(waitFor([&] { return h.observer.matching("Command").size() == 2; }));
+    EXPECT_EQ(h.observer.matching("Command")[1], "Command AgentA NOTEShopping");
     sent = send(QString());
     EXPECT_FALSE(sent.reached);
     EXPECT_THAT(sent.error.toStdString(), HasSubstr("needs the name"));
@@ -48,7 +50,7 @@ TEST_F(BusTest, CommandReachesTheRunningProgramsMainCharacter) {
     sent = send(QStringLiteral("TellJoke"));
     EXPECT_FALSE(sent.reached);
     EXPECT_EQ(sent.error, "Tumblewick is not running.");
-    EXPECT_EQ(h.observer.matching("Command").size(), 1u);
+    EXPECT_EQ(h.observer.matching("Command").size(), 2u);
     disconnect(second);
 
     EXPECT_FALSE(sendCommandToRunningProgram(QDBusConnection(QString()), "TellJoke", &sent.error));

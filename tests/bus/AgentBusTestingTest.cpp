@@ -3,6 +3,8 @@
 // person would and reads and answers the program's dialogs.
 #include "tests/bus/BusFixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
@@ -10,11 +12,17 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gmock/gmock.h>
 
 #include <tuple>
@@ -192,6 +200,121 @@ TEST_F(TestModeBus, AnInputBoxIsTypedIntoAndConfirmed) {
     EXPECT_EQ(listed[0].buttons, (QStringList{"OK", "Cancel"}));
     EXPECT_THAT(outcome(callTesting("SetDialogText", {"Nowhere", "", "x"})),
                 StartsWith(std::string(AgentBusError::NoSuchWindow)));
+}
+
+// A small window with one control of each kind a user works.
+class ControlsWindow : public QWidget {
+public:
+    ControlsWindow() {
+        setObjectName(QStringLiteral("controlsUnderTest"));
+        setWindowTitle(QStringLiteral("Controls"));
+        auto *tabs = new QTabWidget(this);
+        tabs->setObjectName(QStringLiteral("tabs"));
+        auto *first = new QWidget;
+        auto *firstLayout = new QVBoxLayout(first);
+        box = new QCheckBox(QStringLiteral("&Hide when Idle"));
+        box->setObjectName(QStringLiteral("chkBox"));
+        box->installEventFilter(&pressKeys);
+        zip = new QLineEdit;
+        zip->setObjectName(QStringLiteral("zip"));
+        zip->setMaxLength(5);
+        names = new QListWidget;
+        names->setObjectName(QStringLiteral("names"));
+        names->addItems({QStringLiteral("Ada"), QStringLiteral("Bob"), QStringLiteral("Ada")});
+        pick = new QComboBox;
+        pick->setObjectName(QStringLiteral("pick"));
+        pick->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+        for (QWidget *w : std::initializer_list<QWidget *>{box, zip, names, pick})
+            firstLayout->addWidget(w);
+        auto *second = new QWidget;
+        auto *secondLayout = new QVBoxLayout(second);
+        go = new QPushButton(QStringLiteral("&Go"));
+        go->setObjectName(QStringLiteral("cmdGo"));
+        secondLayout->addWidget(go);
+        tabs->addTab(first, QStringLiteral("&First"));
+        tabs->addTab(second, QStringLiteral("Second"));
+        (new QVBoxLayout(this))->addWidget(tabs);
+        resize(400, 400);
+    }
+
+    // Records the keys held at each mouse press it sees.
+    struct PressKeys : QObject {
+        QList<Qt::KeyboardModifiers> seen;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::MouseButtonPress)
+                seen.append(static_cast<QMouseEvent *>(event)->modifiers());
+            return false;
+        }
+    } pressKeys;
+    QCheckBox *box;
+    QLineEdit *zip;
+    QListWidget *names;
+    QComboBox *pick;
+    QPushButton *go;
+};
+
+TEST_F(TestModeBus, ControlsAreClickedChosenTypedIntoAndReadBackAsAUserWould) {
+    ControlsWindow w;
+    QList<int> clickedRows;
+    QObject::connect(w.names, &QListWidget::itemClicked,
+                     [&](QListWidgetItem *item) { clickedRows.append(w.names->row(item)); });
+    QList<int> activated;
+    QObject::connect(w.pick, &QComboBox::activated, [&](int index) { activated.append(index); });
+    bool goClicked = false;
+    QObject::connect(w.go, &QPushButton::clicked, [&] { goClicked = true; });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QString window = QStringLiteral("controlsUnderTest");
+
+    // A Shift-click reaches the box's press with Shift held and then checks it.
+    ASSERT_EQ(outcome(callTesting("Click", {window, "chkBox", "Shift"})), "ok");
+    ASSERT_TRUE(waitFor([&] { return w.box->isChecked(); }));
+    EXPECT_EQ(w.pressKeys.seen, QList<Qt::KeyboardModifiers>{Qt::ShiftModifier});
+    QDBusMessage read = callTesting("ReadControl", {window, "chkBox"});
+    ASSERT_EQ(outcome(read), "ok");
+    QVariantMap control = qdbus_cast<QVariantMap>(read.arguments().value(0));
+    EXPECT_EQ(control.value("checkState").toInt(), 1);
+    EXPECT_EQ(control.value("text").toString(), "&Hide when Idle");
+    EXPECT_THAT(outcome(callTesting("Click", {window, "chkBox", "Shift+Hyper"})),
+                StartsWith(std::string(AgentBusError::InvalidArgument)));
+
+    // Entries by position tell duplicates apart; by text the first one is meant.
+    ASSERT_EQ(outcome(callTesting("Choose", {window, "names", "#2"})), "ok");
+    ASSERT_TRUE(waitFor([&] { return clickedRows.size() == 1; }));
+    ASSERT_EQ(outcome(callTesting("Choose", {window, "names", "Ada"})), "ok");
+    ASSERT_TRUE(waitFor([&] { return clickedRows.size() == 2; }));
+    EXPECT_EQ(clickedRows, (QList<int>{2, 0}));
+    EXPECT_THAT(outcome(callTesting("Choose", {window, "names", "Zed"})),
+                StartsWith(std::string(AgentBusError::NoSuchControl)));
+    ASSERT_EQ(outcome(callTesting("Choose", {window, "pick", "Two"})), "ok");
+    ASSERT_TRUE(waitFor([&] { return !activated.isEmpty(); }));
+    EXPECT_EQ(activated, QList<int>{1});
+    read = callTesting("ReadControl", {window, "names"});
+    control = qdbus_cast<QVariantMap>(read.arguments().value(0));
+    EXPECT_EQ(control.value("entries").toStringList(), (QStringList{"Ada", "Bob", "Ada"}));
+    EXPECT_EQ(control.value("current").toInt(), 0);
+
+    // Typing stops at the field's limit.
+    ASSERT_EQ(outcome(callTesting("SetDialogText", {window, "zip", "123456"})), "ok");
+    read = callTesting("ReadControl", {window, "zip"});
+    control = qdbus_cast<QVariantMap>(read.arguments().value(0));
+    EXPECT_EQ(control.value("text").toString(), "12345");
+    EXPECT_EQ(control.value("maxLength").toInt(), 5);
+
+    // A button on a tab that is not shown cannot be clicked until its tab is chosen.
+    EXPECT_THAT(outcome(callTesting("Click", {window, "cmdGo", ""})),
+                StartsWith(std::string(AgentBusError::InvalidArgument)));
+    ASSERT_EQ(outcome(callTesting("Choose", {window, "tabs", "Second"})), "ok");
+    ASSERT_TRUE(waitFor([&] { return w.go->isVisible(); }));
+    ASSERT_EQ(outcome(callTesting("Click", {window, "Go", ""})), "ok");
+    ASSERT_TRUE(waitFor([&] { return goClicked; }));
+    read = callTesting("Controls", {window});
+    ASSERT_EQ(outcome(read), "ok");
+    EXPECT_TRUE(qdbus_cast<QStringList>(read.arguments().value(0))
+                    .contains(QStringLiteral("chkBox (QCheckBox)")));
+
+    ASSERT_EQ(outcome(callTesting("CloseWindow", {window})), "ok");
+    EXPECT_TRUE(waitFor([&] { return !w.isVisible(); }));
 }
 
 TEST_F(TestModeBus, ScreenshotsGoToAnAbsolutePngPath) {

@@ -14,7 +14,6 @@ const QString DataFolder = QStringLiteral(TW_DATA_OUT);
 TEST(DeliveredNotesTest, EveryNoteHasATitleABodyAndAnEndLine) {
     NoteFile file;
     ASSERT_TRUE(file.open(DataFolder + "/Notes.saf"));
-    EXPECT_EQ(file.encoding(), NoteFile::Encoding::Windows1252);
     QStringList titles;
     int bodyLines = 0;
     bool inNote = false;

@@ -4,6 +4,8 @@
 #include "src/commands/frmPrompt.h"
 #include "tests/commands/CommandsFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <functional>
 
 namespace tw::test {
@@ -203,6 +205,19 @@ TEST_F(DispatchCommandTest, CharactersThatAreNotLoadedAreSkippedStepByStep) {
     EXPECT_EQ(dispatch("InfoA"), QStringList{"MessageBox "});
     desktop.answerMessageBox(MessageAnswer::No);
     EXPECT_EQ(dispatch("Quit"), QStringList{"MessageBox " + QuitQuestion});
+}
+
+// Where no program reads compiled help, the same pages open in the browser, if they are there.
+TEST_F(DispatchCommandTest, HelpOpensThePagesWhenTheDesktopCannotOpenCompiledHelp) {
+    desktop.setUnopenableSuffixes({"chm"});
+    EXPECT_EQ(dispatch("Help"), QStringList{"OpenDocument " + folder.path() + "/Help.chm"});
+    ASSERT_TRUE(QDir(folder.path()).mkpath("help"));
+    QFile page(folder.filePath("help/index.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    EXPECT_EQ(dispatch("Help"), QStringList{"OpenDocument " + folder.path() + "/help/index.html"});
+    desktop.setUnopenableSuffixes({});
+    EXPECT_EQ(dispatch("Help"), QStringList{"OpenDocument " + folder.path() + "/Help.chm"});
 }
 
 TEST_F(DispatchCommandTest, FailingDesktopServicesAreSkipped) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The note file's lines and characters: CR, CR LF and LF end a line; a valid UTF-8 file is read
-// as UTF-8, any other as Windows-1252. Lines cut between chunks read the same.
+// as UTF-8, any other as Windows-1252, line by line. Lines cut between chunks read the same.
 #include "src/commands/NoteFile.h"
 #include "tests/support/QtPrinters.h"
 
@@ -61,40 +61,28 @@ TEST_F(NoteFileTest, LinesEndAtCarriageReturnsLineFeedsOrBoth) {
                 << c.bytes.toPercentEncoding().toStdString() << " in chunks of " << chunk;
 }
 
-struct EncodingCase {
-    QByteArray bytes;
-    NoteFile::Encoding encoding;
-    QString firstLine;
-};
-
-TEST_F(NoteFileTest, AValidUtf8FileIsReadAsUtf8AndAnyOtherAsWindows1252) {
-    using E = NoteFile::Encoding;
-    const QList<EncodingCase> cases{
-        {"plain", E::Utf8, "plain"},
-        {"Caf\xC3\xA9\n\xC2\xB6", E::Utf8, "Caf\u00E9"},
+TEST_F(NoteFileTest, EachLineIsReadAsUtf8WhenItIsValidUtf8AndElseAsWindows1252) {
+    const QList<LinesCase> cases{
+        {"plain", {"plain"}},
+        {"Caf\xC3\xA9\n\xC2\xB6", {"Caf\u00E9", "\u00B6"}},
         {"\xEF\xBB\xBF"
          "Caf\xC3\xA9",
-         E::Utf8, "Caf\u00E9"},
-        {"\xEF\xBB\xBF", E::Utf8, "(none)"},
-        {"Caf\xE9\r\n\xB6", E::Windows1252, "Caf\u00E9"},
-        {"\x80 \x8A \x9F \x81", E::Windows1252, "\u20AC \u0160 \u0178 \u0081"},
-        // One stray byte anywhere makes the whole file Windows-1252.
-        {"Caf\xC3\xA9\n\xC2\xB6\n\xFF", E::Windows1252, "Caf\u00C3\u00A9"},
+         {"Caf\u00E9"}},
+        {"\xEF\xBB\xBF", {}},
+        {"Caf\xE9\r\n\xB6", {"Caf\u00E9", "\u00B6"}},
+        {"\x80 \x8A \x9F \x81", {"\u20AC \u0160 \u0178 \u0081"}},
+        // A stray byte spoils only its own line: the UTF-8 end line around it is still one.
+        {"Caf\xC3\xA9\n\xFF ok\n\xC2\xB6", {"Caf\u00E9", "\u00FF ok", "\u00B6"}},
         {"\xEF\xBB\xBF"
          "a\xB6",
-         E::Windows1252,
-         "\u00EF\u00BB\u00BF"
-         "a\u00B6"},
+         {"a\u00B6"}},
+        // A UTF-8 sequence cut by a line end is no UTF-8 on either side.
+        {"a\xC3\nb", {"a\u00C3", "b"}},
     };
-    for (const EncodingCase &c : cases) {
-        for (const qsizetype chunk : {1, 64 * 1024}) {
-            NoteFile file(chunk);
-            ASSERT_TRUE(file.open(write(c.bytes)));
-            EXPECT_EQ(file.encoding(), c.encoding) << c.bytes.toPercentEncoding().toStdString();
-            EXPECT_EQ(file.readLine().value_or("(none)"), c.firstLine)
-                << c.bytes.toPercentEncoding().toStdString();
-        }
-    }
+    for (const LinesCase &c : cases)
+        for (const qsizetype chunk : {1, 2, 64 * 1024})
+            EXPECT_EQ(readAll(c.bytes, chunk), c.lines)
+                << c.bytes.toPercentEncoding().toStdString() << " in chunks of " << chunk;
 }
 
 TEST_F(NoteFileTest, Utf8IsCheckedStrictly) {

@@ -132,11 +132,11 @@ TEST_F(NoteReaderTest, NotesWrittenOnLinuxOrInUtf8AreReadToo) {
             << bytes.toPercentEncoding().toStdString();
     }
 
-    // Not valid UTF-8 (the stray 0xE9): the UTF-8 pilcrow reads as two characters, no end line.
+    // A stray Windows-1252 byte in a UTF-8 file spoils only its own line: the UTF-8 end line
+    // still ends the note.
     writeNotes("Caf\xE9\nOpen at nine\n\xC2\xB6\nNext\n");
     helperAgent().hide();
-    EXPECT_EQ(dispatch("NOTECAF\u00C9"),
-              readOut("Caf\u00E9", {"Open at nine", "\u00C2\u00B6", "Next"}));
+    EXPECT_EQ(dispatch("NOTECAF\u00C9"), readOut("Caf\u00E9", {"Open at nine"}));
 }
 
 TEST_F(NoteReaderTest, TitlesAreUpperCasedLetterByLetterWithTheirFullCapitals) {

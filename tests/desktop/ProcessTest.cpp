@@ -7,6 +7,8 @@
 #include "tests/desktop/DesktopTestSupport.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace tw {
@@ -167,6 +169,37 @@ TEST_F(Programs, SystemInformationStartsTheFirstToolFoundOrRaises) {
     desktop.startSystemInformation();
     EXPECT_EQ(recorded(earlierOutput), QStringList({"0"}));
     EXPECT_FALSE(QFile::exists(m_output));
+}
+
+// The desktop's own answer decides: a kind of document with a default program can be opened.
+TEST_F(Programs, DocumentsCanBeOpenedWhereTheDesktopNamesAProgramForTheirKind) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed";
+    const QString config = m_folder.filePath(QStringLiteral("config"));
+    const QString data = m_folder.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(data + QStringLiteral("/applications")));
+    const ScopedEnvironment environment[] = {
+        {"XDG_CONFIG_HOME", QFile::encodeName(config)},
+        {"XDG_CONFIG_DIRS", QFile::encodeName(config)},
+        {"XDG_DATA_HOME", QFile::encodeName(data)},
+        {"XDG_DATA_DIRS", QFile::encodeName(data)},
+        {"XDG_CURRENT_DESKTOP", QByteArray()},
+        {"DESKTOP_SESSION", QByteArray()},
+    };
+    const QString help = m_folder.filePath(QStringLiteral("Help.chm"));
+    LinuxDesktop desktop;
+    EXPECT_FALSE(desktop.canOpenDocument(help));
+
+    QFile viewer(data + QStringLiteral("/applications/viewer.desktop"));
+    ASSERT_TRUE(viewer.open(QIODevice::WriteOnly));
+    viewer.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\n"
+                 "MimeType=application/vnd.ms-htmlhelp;\n");
+    viewer.close();
+    QFile defaults(config + QStringLiteral("/mimeapps.list"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[Default Applications]\napplication/vnd.ms-htmlhelp=viewer.desktop\n");
+    defaults.close();
+    EXPECT_TRUE(desktop.canOpenDocument(help));
 }
 
 } // namespace

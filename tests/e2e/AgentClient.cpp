@@ -127,6 +127,27 @@ void AgentClient::setDialogText(const QString &window, const QString &field, con
     checked(Object::Testing, QStringLiteral("SetDialogText"), {window, field, text});
 }
 
+void AgentClient::click(const QString &window, const QString &control, const QString &keys) {
+    checked(Object::Testing, QStringLiteral("Click"), {window, control, keys});
+}
+
+void AgentClient::chooseEntry(const QString &window, const QString &control, const QString &entry) {
+    checked(Object::Testing, QStringLiteral("Choose"), {window, control, entry});
+}
+
+QVariantMap AgentClient::readControl(const QString &window, const QString &control) {
+    return first<QVariantMap>(
+        checked(Object::Testing, QStringLiteral("ReadControl"), {window, control}));
+}
+
+void AgentClient::closeWindow(const QString &window) {
+    checked(Object::Testing, QStringLiteral("CloseWindow"), {window});
+}
+
+QStringList AgentClient::controls(const QString &window) {
+    return first<QStringList>(checked(Object::Testing, QStringLiteral("Controls"), {window}));
+}
+
 QString describe(const QList<BusWindow> &windows) {
     QStringList out;
     for (const BusWindow &w : windows)

@@ -41,6 +41,13 @@ public:
     QList<BusWindow> windows();
     void answerDialog(const QString &window, const QString &button);
     void setDialogText(const QString &window, const QString &field, const QString &text);
+    // keys: "", "Shift", "Ctrl", "Alt", joined with "+".
+    void click(const QString &window, const QString &control, const QString &keys = {});
+    // entry: the shown text, or "#N" counted from 0.
+    void chooseEntry(const QString &window, const QString &control, const QString &entry);
+    QVariantMap readControl(const QString &window, const QString &control);
+    void closeWindow(const QString &window);
+    QStringList controls(const QString &window);
 
     enum class Object { Agent, Testing };
     QDBusMessage call(Object object, const QString &method, const QVariantList &args = {});

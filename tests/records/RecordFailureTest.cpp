@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QObject>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tw {
 namespace {
@@ -39,6 +40,7 @@ TEST(RecordFailure, filesTheStoreCannotUseAreNamedWithTheReason) {
     writeBytes(dir.filePath("empty.mdb"), {});
     writeBytes(dir.filePath("text.mdb"), "First Name\tLast Name\nAnn\tLee\n");
     QDir(dir.path()).mkdir("folder.mdb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.mdb")).constData(), 0600), 0);
     writeTableFile(dir.filePath("other.mdb"), "People", {"First Name"}, {});
     writeContacts(dir, {});
 
@@ -54,6 +56,8 @@ TEST(RecordFailure, filesTheStoreCannotUseAreNamedWithTheReason) {
         {"empty.mdb", "Contacts", FailureNumber::NotATableFile, "is empty"},
         {"text.mdb", "Contacts", FailureNumber::NotATableFile, "not an SQLite database"},
         {"folder.mdb", "Contacts", FailureNumber::NotATableFile, "is a folder"},
+        // Opening a pipe would wait for a writer for ever.
+        {"pipe.mdb", "Contacts", FailureNumber::NotATableFile, "not a regular file"},
         {"other.mdb", "Contacts", FailureNumber::TableNotFound, "has no table \"Contacts\""},
         // Table names are compared exactly, capitals included.
         {"Contacts.mdb", "contacts", FailureNumber::TableNotFound, "has no table \"contacts\""},

@@ -206,6 +206,8 @@ TEST(RegistryFile, rejectsTheWholeFileAtItsFirstBadLine) {
         {"neither key nor value", header + key + "A=1\n", 3},
         {"odd UTF-16", bytesOf({0xff, 0xfe, 0x41}), 1},
         {"bad UTF-8 after a mark", bytesOf({0xef, 0xbb, 0xbf, 0xc3, 0x28}), 1},
+        {"nested deeper than the registry allows",
+         header + "[HKEY_CURRENT_USER" + QByteArray("\\a").repeated(20000) + "]\n", 2},
     };
     for (const Case &c : cases) {
         const RegParseResult read = RegFile::parse(c.text);
@@ -213,6 +215,24 @@ TEST(RegistryFile, rejectsTheWholeFileAtItsFirstBadLine) {
         EXPECT_EQ(read.errorLine, c.line) << c.label;
         EXPECT_FALSE(read.error.isEmpty()) << c.label;
     }
+}
+
+// The writer and the key tree walk without recursing; at the deepest allowed level a file still
+// reads and writes back whole.
+TEST(RegistryFile, keysNestedToTheLimitReadAndWriteBack) {
+    QByteArray path = "HKEY_CURRENT_USER";
+    for (qsizetype level = 1; level < RegKey::MaxDepth; ++level)
+        path += "\\k";
+    const QByteArray text =
+        "Windows Registry Editor Version 5.00\n\n[" + path + "]\n\"Deep\"=\"yes\"\n";
+    const RegParseResult read = RegFile::parse(text);
+    ASSERT_TRUE(read.top) << read.error.toStdString();
+    const QByteArray written = RegFile::serialize(*read.top);
+    EXPECT_TRUE(written.contains("[" + path + "]\n\"Deep\"=\"yes\"\n"));
+    const RegParseResult again = RegFile::parse(written);
+    ASSERT_TRUE(again.top) << again.error.toStdString();
+    EXPECT_TRUE(*again.top == *read.top);
+    EXPECT_FALSE(RegFile::parse("Windows Registry Editor Version 5.00\n[" + path + "\\k]\n").top);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "RegistryTestSupport.h"
 #include "src/platform/Registry.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
@@ -109,6 +110,18 @@ TEST_F(RegistryStoreFiles, readsNeverCreateAnything) {
     EXPECT_EQ(key, 0u);
     EXPECT_FALSE(get("", "A"));
     EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+// A pipe in the settings file's place would hold every read for ever; it reads as nothing and
+// is never written over.
+TEST_F(RegistryStoreFiles, aPipeInPlaceOfTheFileIsNeitherWaitedOnNorReplaced) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(userFile()).constData(), 0600), 0);
+    EXPECT_FALSE(get("Software", "A"));
+    EXPECT_NE(set("Software", "A", REG_SZ, "x"), ERROR_SUCCESS);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(userFile()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(RegistryStoreFiles, stringTypesPassAsUtf8AndAreStoredAsUtf16) {

@@ -62,11 +62,25 @@ TEST_F(BuildHelperCommandsTest, BuildsAgainOnlyAfterTheHelperWasHidden) {
     EXPECT_EQ(entries("AgentB").size(), 3);
 }
 
-TEST_F(BuildHelperCommandsTest, DuplicateFullNamesEndTheBuildAtTheSecond) {
-    setContacts({{"Ann", "Lee"}, {"Ann", "Lee"}, {"Bo", "Ng"}});
+// Neither a second contact of the same name nor grammar characters in a name cut the list short.
+TEST_F(BuildHelperCommandsTest, DuplicateNamesGiveOneEntryAndGrammarCharactersStayOutOfTheVoice) {
+    setContacts({{"Ann", "Lee"},
+                 {"Ann", "Lee", "2 Side St"},
+                 {"Ann (work)", "Lee"},
+                 {"Bo", "Ng [old]|x"},
+                 {"Cy", "Ro"}});
     loadBothCharacters();
-    EXPECT_THROW(BuildHelperCommands(context), Failure);
-    EXPECT_EQ(entries("AgentB").size(), 3);
+    BuildHelperCommands(context);
+    EXPECT_EQ(entries("AgentB"),
+              (QList<CommandEntry>{
+                  ChangeBook,
+                  Blank,
+                  {"Ann Lee", "Ann Lee", "(Ann[Lee])", true, true},
+                  {"Ann (work) Lee", "Ann (work) Lee", "(Ann  work [Lee])", true, true},
+                  {"Bo Ng [old]|x", "Bo Ng [old]|x", "(Bo[Ng  old  x])", true, true},
+                  {"Cy Ro", "Cy Ro", "(Cy[Ro])", true, true},
+              }));
+    EXPECT_TRUE(state.contactsCursor().eof());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/startup/StartupFixture.h"
 
 #include <QFile>
+#include <sys/stat.h>
 
 namespace tw::test {
 namespace {
@@ -102,6 +103,23 @@ TEST_F(StartupRunTest, StartOptionsAndPositionsFollowTheStoredCheckBoxes) {
     state.liveSettings().setValue("ChkBalloon", 0);
     EXPECT_TRUE(agent.character("AgentA")->idleOn());
     EXPECT_TRUE(agent.character("AgentB")->idleOn());
+}
+
+// A hand-edited value that is no check box state would otherwise stop every start.
+TEST_F(StartupRunTest, CheckBoxValuesThatAreNoStateReadAsUncheckedAndTheStartGoesOn) {
+    storeReturningUser();
+    setSetting(Setting::ChkTips, "yes please");
+    setSetting(Setting::ChkSmall, "3");
+    setSetting(Setting::ChkSavePosition, "-1");
+    setSetting(Setting::ShowInMsgBox, "2");
+    EXPECT_EQ(run.run(), Outcome::Started);
+
+    EXPECT_EQ(state.liveSettings().value("ChkTips"), 0);
+    EXPECT_EQ(state.liveSettings().value("ChkSmall"), 0);
+    EXPECT_EQ(state.liveSettings().value("ChkSavePosition"), 0);
+    EXPECT_EQ(state.liveSettings().value("ShowInMsgBox"), 2) << "the third state is a state";
+    EXPECT_TRUE(desktop.messageBoxes().empty());
+    EXPECT_FALSE(desktop.ended());
 }
 
 TEST_F(StartupRunTest, MissingCheckBoxValuesLeaveEverythingOffAndTheStartMessageEmpty) {
@@ -253,6 +271,15 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Run-time error '75':\n\nThe main agent's character file \"%1\" cannot be "
                     "opened: file to open is a directory."},
+        BrokenStart{"MainPathIsAPipe",
+                    [](StartupRunTest &f) {
+                        f.storeReturningUser();
+                        const QString pipe = f.folder.path() + "/pipe.acs";
+                        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+                        f.setSetting(Setting::Pth1Agent, pipe);
+                    },
+                    "Run-time error '75':\n\nThe main agent's character file \"%1/pipe.acs\" is "
+                    "not a regular file (it is a pipe, a socket or a device)."},
         BrokenStart{"FileThePlatformCannotLoad",
                     [](StartupRunTest &f) {
                         f.storeReturningUser();
@@ -281,13 +308,6 @@ TEST_P(FailedStartTest, IsReportedAndEndsTheSystem) {
 INSTANTIATE_TEST_SUITE_P(
     StartupRun, FailedStartTest,
     ::testing::Values(
-        BrokenStart{"CheckBoxNotANumber",
-                    [](StartupRunTest &f) { f.setSetting(Setting::ChkTips, "yes"); },
-                    "Run-time error '13':\n\nThe setting ChkTips holds \"yes\", which is not a "
-                    "check box state."},
-        BrokenStart{"CheckBoxOutOfRange",
-                    [](StartupRunTest &f) { f.setSetting(Setting::ChkSmall, "3"); },
-                    "Run-time error '380':\n\nInvalid property value"},
         BrokenStart{
             "AddressBookMissing",
             [](StartupRunTest &f) { f.records.removeFile(f.folder.path() + "/Contacts.mdb"); },

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/ScriptedDesktop.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -161,6 +163,10 @@ void ScriptedDesktop::openDocument(const QString &path) {
     raiseIfFailing(Service::OpenDocument, line);
     m_documents << path;
     record(line);
+}
+
+bool ScriptedDesktop::canOpenDocument(const QString &path) {
+    return !m_unopenable.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
 }
 
 void ScriptedDesktop::startSystemInformation() {

@@ -85,6 +85,9 @@ public:
     bool otherInstanceRunning() override;
     void requestShutdown() override;
     void openDocument(const QString &path) override;
+    // True unless the file's suffix was named in setUnopenableSuffixes.
+    bool canOpenDocument(const QString &path) override;
+    void setUnopenableSuffixes(const QStringList &suffixes) { m_unopenable = suffixes; }
     void startSystemInformation() override;
     void endSystem() override;
 
@@ -112,6 +115,7 @@ private:
     QStringList m_keys;
     std::vector<RunDialog> m_runDialogs;
     QStringList m_documents;
+    QStringList m_unopenable;
     int m_shutdownRequests = 0;
     int m_systemInformationStarts = 0;
     int m_otherInstanceChecks = 0;

@@ -225,6 +225,23 @@ void AgentBus::Choose(const QString &characterId, const QString &name) {
     });
 }
 
+void AgentBus::SendCommand(const QString &characterId, const QString &name) {
+    answer([&] {
+        character(characterId);
+        if (name.isEmpty() || name.size() > MaxCommandNameLength)
+            throw BusError{AgentBusError::InvalidArgument,
+                           QStringLiteral("A command name needs 1 to %1 characters.")
+                               .arg(MaxCommandNameLength)};
+        // After the reply, as Choose.
+        QMetaObject::invokeMethod(
+            this,
+            [this, id = characterId.toStdString(), command = name.toStdString()] {
+                m_engine.sendCommand(id, command);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 qulonglong AgentBus::Show(const QString &characterId) {
     return answer([&] { return issued(character(characterId)->show(true)); });
 }

@@ -48,6 +48,8 @@ public:
     static constexpr std::size_t RequestLimit = 4096;
     // Screen coordinates accepted from the bus (the range X11 windows can take).
     static constexpr int CoordinateLimit = 32767;
+    // Longer than any command a program registers; refused from the bus.
+    static constexpr qsizetype MaxCommandNameLength = 1024;
 
     // The engine must outlive the bus object.
     AgentBus(AgentEngine &engine, QDBusConnection connection, Mode mode = Mode::Normal,
@@ -76,6 +78,9 @@ public Q_SLOTS:
     Q_SCRIPTABLE QStringList AnimationNames(const QString &characterId);
     // As the user choosing it from the menu or saying it: the entry must exist and be enabled.
     Q_SCRIPTABLE void Choose(const QString &characterId, const QString &name);
+    // As another program sending the character a command: any non-empty name is delivered as
+    // the Command event, listed in the character's menu or not.
+    Q_SCRIPTABLE void SendCommand(const QString &characterId, const QString &name);
 
     Q_SCRIPTABLE qulonglong Show(const QString &characterId);
     Q_SCRIPTABLE qulonglong Hide(const QString &characterId);

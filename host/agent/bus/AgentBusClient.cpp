@@ -51,7 +51,7 @@ bool sendCommandToRunningProgram(const QDBusConnection &connection, const QStrin
                                .arg(connection.lastError().message()));
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(AgentBusName::Service), QString::fromLatin1(AgentBusName::AgentPath),
-        QString::fromLatin1(AgentBusName::AgentInterface), QStringLiteral("Choose"));
+        QString::fromLatin1(AgentBusName::AgentInterface), QStringLiteral("SendCommand"));
     call << QString::fromLatin1(AgentBusName::MainCharacter) << name;
     // Never start a program through bus activation: only a running one is asked.
     call.setAutoStartService(false);

@@ -20,9 +20,10 @@ bool testModeRequested(const QStringList &arguments);
 // the arguments hold no --command.
 std::optional<QString> commandRequested(const QStringList &arguments);
 
-// Chooses the command on the running program's main character as the user would. True when
-// the program took it; false when no program runs, it has no enabled command of that name, or
-// the bus is missing, with the reason in *error.
+// Sends the command to the running program's main character, as another program sends one: the
+// program handles it whether or not a menu lists it (notes are reached this way). True when the
+// program took it; false when no program runs, the name is empty, or the bus is missing, with
+// the reason in *error.
 bool sendCommandToRunningProgram(const QString &name, QString *error = nullptr);
 bool sendCommandToRunningProgram(const QDBusConnection &connection, const QString &name,
                                  QString *error = nullptr);

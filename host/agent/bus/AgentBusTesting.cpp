@@ -5,20 +5,31 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <algorithm>
+#include <optional>
 
 namespace tw {
 
@@ -100,6 +111,160 @@ QWidget *window(const QString &nameOrTitle) {
                    QStringLiteral("No open window is named or titled \"%1\" (open: %2).")
                        .arg(nameOrTitle, open.isEmpty() ? QStringLiteral("none")
                                                         : open.join(QStringLiteral(", ")))};
+}
+
+// The control of a window by object name (a shown one before a hidden one of the same name), else
+// the shown button with that text.
+QWidget *control(QWidget *window, const QString &windowName, const QString &name) {
+    QWidget *hidden = nullptr;
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->objectName() != name)
+            continue;
+        if (child->isVisibleTo(window))
+            return child;
+        if (!hidden)
+            hidden = child;
+    }
+    if (hidden)
+        return hidden;
+    for (QAbstractButton *b : visibleButtons(window))
+        if (plain(b->text()) == name)
+            return b;
+    throw BusError{
+        AgentBusError::NoSuchControl,
+        QStringLiteral("The window \"%1\" has no control \"%2\".").arg(windowName, name)};
+}
+
+// A user can only work a control that is shown and enabled.
+QWidget *usableControl(const QString &windowName, const QString &name) {
+    QWidget *w = window(windowName);
+    QWidget *c = control(w, windowName, name);
+    if (!c->isVisibleTo(w))
+        throw BusError{
+            AgentBusError::InvalidArgument,
+            QStringLiteral("The control \"%1\" of \"%2\" is not shown.").arg(name, windowName)};
+    if (!c->isEnabled())
+        throw BusError{
+            AgentBusError::InvalidArgument,
+            QStringLiteral("The control \"%1\" of \"%2\" is disabled.").arg(name, windowName)};
+    return c;
+}
+
+Qt::KeyboardModifiers heldKeys(const QString &keys) {
+    Qt::KeyboardModifiers held;
+    if (keys.isEmpty())
+        return held;
+    for (const QString &key : keys.split(u'+')) {
+        if (key == u"Shift")
+            held |= Qt::ShiftModifier;
+        else if (key == u"Ctrl")
+            held |= Qt::ControlModifier;
+        else if (key == u"Alt")
+            held |= Qt::AltModifier;
+        else
+            throw BusError{AgentBusError::InvalidArgument,
+                           QStringLiteral("\"%1\" is no key to hold; use Shift, Ctrl or Alt "
+                                          "joined with \"+\".")
+                               .arg(key)};
+    }
+    return held;
+}
+
+// A left press and release at pos, as the pointer gives them; the press may close the widget.
+void clickAt(QWidget *target, QPoint pos, Qt::KeyboardModifiers keys) {
+    const QPointer<QWidget> guard(target);
+    const QPointF local(pos);
+    const QPointF global(target->mapToGlobal(pos));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      keys);
+    QApplication::sendEvent(target, &press);
+    if (!guard)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        keys);
+    QApplication::sendEvent(target, &release);
+}
+
+// Where a click lands on the control: a check box or option button reacts only on its box and
+// its text, so the click goes to the box; anything else is clicked in its middle.
+QPoint clickPoint(const QWidget *c) {
+    if (qobject_cast<const QCheckBox *>(c) || qobject_cast<const QRadioButton *>(c)) {
+        const int metric = qobject_cast<const QCheckBox *>(c)
+                               ? c->style()->pixelMetric(QStyle::PM_IndicatorWidth)
+                               : c->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
+        return {std::min(std::max(metric / 2, 1), c->width() / 2), c->height() / 2};
+    }
+    return c->rect().center();
+}
+
+QTabBar *tabBarOf(QWidget *c) {
+    if (auto *bar = qobject_cast<QTabBar *>(c))
+        return bar;
+    if (qobject_cast<QTabWidget *>(c))
+        return c->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
+// The entries a user can choose from, as shown.
+std::optional<QStringList> entriesOf(QWidget *c) {
+    QStringList out;
+    if (auto *combo = qobject_cast<QComboBox *>(c)) {
+        for (int i = 0; i < combo->count(); ++i)
+            out.append(combo->itemText(i));
+    } else if (auto *view = qobject_cast<QAbstractItemView *>(c)) {
+        const QAbstractItemModel *model = view->model();
+        if (model)
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                out.append(model->index(row, 0, view->rootIndex()).data().toString());
+    } else if (QTabBar *bar = tabBarOf(c)) {
+        for (int i = 0; i < bar->count(); ++i)
+            out.append(plain(bar->tabText(i)));
+    } else {
+        return std::nullopt;
+    }
+    return out;
+}
+
+int currentOf(QWidget *c) {
+    if (auto *combo = qobject_cast<QComboBox *>(c))
+        return combo->currentIndex();
+    if (auto *view = qobject_cast<QAbstractItemView *>(c))
+        return view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+    if (QTabBar *bar = tabBarOf(c))
+        return bar->currentIndex();
+    return -1;
+}
+
+// "#N" counts from 0; any other text names the first entry that shows it.
+int entryIndex(const QStringList &entries, const QString &entry, const QString &controlName) {
+    if (entry.startsWith(u'#')) {
+        bool ok = false;
+        const int index = entry.mid(1).toInt(&ok);
+        if (ok && index >= 0 && index < entries.size())
+            return index;
+    } else if (const auto index = entries.indexOf(entry); index >= 0) {
+        return static_cast<int>(index);
+    }
+    QStringList shown = entries.mid(0, 20);
+    if (entries.size() > shown.size())
+        shown.append(QStringLiteral("..."));
+    throw BusError{AgentBusError::NoSuchControl,
+                   QStringLiteral("\"%1\" has no entry \"%2\" (%3 entries: %4).")
+                       .arg(controlName, entry)
+                       .arg(entries.size())
+                       .arg(shown.isEmpty() ? QStringLiteral("none") : shown.join(u", "))};
+}
+
+int checkValue(Qt::CheckState state) {
+    switch (state) {
+    case Qt::Unchecked:
+        return 0;
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    }
+    return 0;
 }
 
 void checkCoordinates(int x, int y) {
@@ -274,12 +439,135 @@ void AgentBusTesting::SetDialogText(const QString &windowName, const QString &fi
     });
 }
 
+void AgentBusTesting::Click(const QString &windowName, const QString &controlName,
+                            const QString &keys) {
+    answer([&] {
+        const Qt::KeyboardModifiers held = heldKeys(keys);
+        QWidget *c = usableControl(windowName, controlName);
+        QMetaObject::invokeMethod(
+            this,
+            [c = QPointer<QWidget>(c), held] {
+                if (c)
+                    clickAt(c, clickPoint(c), held);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AgentBusTesting::Choose(const QString &windowName, const QString &controlName,
+                             const QString &entry) {
+    answer([&] {
+        QWidget *c = usableControl(windowName, controlName);
+        const auto entries = entriesOf(c);
+        if (!entries)
+            throw BusError{AgentBusError::InvalidArgument,
+                           QStringLiteral("\"%1\" of \"%2\" is no list, combo box or tab control.")
+                               .arg(controlName, windowName)};
+        const int index = entryIndex(*entries, entry, controlName);
+        QMetaObject::invokeMethod(
+            this,
+            [c = QPointer<QWidget>(c), index] {
+                if (!c)
+                    return;
+                if (auto *combo = qobject_cast<QComboBox *>(c.data())) {
+                    // As a pick from the drop-down: the index changes, then it is activated.
+                    combo->setCurrentIndex(index);
+                    emit combo->activated(index);
+                    emit combo->textActivated(combo->itemText(index));
+                } else if (auto *view = qobject_cast<QAbstractItemView *>(c.data())) {
+                    const QModelIndex item = view->model()->index(index, 0, view->rootIndex());
+                    view->scrollTo(item);
+                    clickAt(view->viewport(), view->visualRect(item).center(), {});
+                } else if (QTabBar *bar = tabBarOf(c)) {
+                    clickAt(bar, bar->tabRect(index).center(), {});
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QVariantMap AgentBusTesting::ReadControl(const QString &windowName, const QString &controlName) {
+    return answer([&] {
+        QWidget *w = window(windowName);
+        QWidget *c = control(w, windowName, controlName);
+        QVariantMap out;
+        out[QStringLiteral("class")] = QString::fromLatin1(c->metaObject()->className());
+        out[QStringLiteral("objectName")] = c->objectName();
+        out[QStringLiteral("enabled")] = c->isEnabled();
+        out[QStringLiteral("visible")] = c->isVisibleTo(w);
+        out[QStringLiteral("focused")] =
+            c->window()->focusWidget() == c ||
+            (c->focusProxy() && c->window()->focusWidget() == c->focusProxy());
+        out[QStringLiteral("toolTip")] = c->toolTip();
+        if (auto *line = qobject_cast<QLineEdit *>(c)) {
+            out[QStringLiteral("text")] = line->text();
+            out[QStringLiteral("readOnly")] = line->isReadOnly();
+            out[QStringLiteral("maxLength")] = line->maxLength();
+        } else if (auto *edit = qobject_cast<QTextEdit *>(c)) {
+            out[QStringLiteral("text")] = edit->toPlainText();
+            out[QStringLiteral("readOnly")] = edit->isReadOnly();
+        } else if (auto *plainEdit = qobject_cast<QPlainTextEdit *>(c)) {
+            out[QStringLiteral("text")] = plainEdit->toPlainText();
+            out[QStringLiteral("readOnly")] = plainEdit->isReadOnly();
+        } else if (auto *label = qobject_cast<QLabel *>(c)) {
+            out[QStringLiteral("text")] = label->text();
+        } else if (auto *group = qobject_cast<QGroupBox *>(c)) {
+            out[QStringLiteral("text")] = group->title();
+        } else if (auto *combo = qobject_cast<QComboBox *>(c)) {
+            out[QStringLiteral("text")] = combo->currentText();
+            if (combo->lineEdit())
+                out[QStringLiteral("maxLength")] = combo->lineEdit()->maxLength();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(c)) {
+            out[QStringLiteral("text")] = button->text();
+            if (auto *box = qobject_cast<QCheckBox *>(c))
+                out[QStringLiteral("checkState")] = checkValue(box->checkState());
+            else if (button->isCheckable())
+                out[QStringLiteral("checkState")] = button->isChecked() ? 1 : 0;
+        }
+        if (const auto entries = entriesOf(c)) {
+            out[QStringLiteral("entries")] = *entries;
+            out[QStringLiteral("current")] = currentOf(c);
+        }
+        return out;
+    });
+}
+
+void AgentBusTesting::CloseWindow(const QString &windowName) {
+    answer([&] {
+        QWidget *w = window(windowName);
+        QMetaObject::invokeMethod(
+            this,
+            [w = QPointer<QWidget>(w)] {
+                if (w)
+                    w->close();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QStringList AgentBusTesting::Controls(const QString &windowName) {
+    return answer([&] {
+        QStringList out;
+        for (const QWidget *child : window(windowName)->findChildren<QWidget *>()) {
+            const QString name = child->objectName();
+            if (!name.isEmpty() && !name.startsWith(u"qt_"))
+                out.append(QStringLiteral("%1 (%2)").arg(
+                    name, QString::fromLatin1(child->metaObject()->className())));
+        }
+        return out;
+    });
+}
+
 void AgentBusTesting::Hear(const QString &path) {
     answer([&] {
         if (!QFileInfo(path).isAbsolute())
             throw BusError{
                 AgentBusError::InvalidArgument,
                 QStringLiteral("A recording needs an absolute path, not \"%1\".").arg(path)};
+        // A pipe or a device would hold the reading for ever.
+        if (const QFileInfo recording(path); recording.exists() && !recording.isFile())
+            throw BusError{AgentBusError::InvalidArgument,
+                           QStringLiteral("The recording \"%1\" is not a regular file.").arg(path)};
         m_engine.hearFile(QFile::encodeName(path).toStdString());
     });
 }

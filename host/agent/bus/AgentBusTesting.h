@@ -6,11 +6,16 @@
 // and drags characters (the pointer must be on a visible character, as it would have to be for
 // a person), hides one from its menu, lists the open windows and dialogs, types into their text
 // fields, clicks their buttons and takes screenshots, and speaks to the characters from a
-// recording. AgentBus publishes it only in test mode.
+// recording. It also reaches every control of those windows as a user would: clicking buttons,
+// check boxes and tabs (with Shift, Ctrl or Alt held), choosing list and combo box entries,
+// reading a control back, and closing a window with its close box. AgentBus publishes it only
+// in test mode.
 
 #include "host/agent/bus/AgentBusTypes.h"
 #include "host/agent/bus/BusService.h"
 #include "host/agent/engine/AgentEngine.h"
+
+#include <QVariantMap>
 
 namespace tw {
 
@@ -45,6 +50,22 @@ public Q_SLOTS:
     // Types text into the window's field of that object name (empty: its only text field).
     Q_SCRIPTABLE void SetDialogText(const QString &window, const QString &field,
                                     const QString &text);
+    // Clicks the control (object name, or a button's text without access-key marks) with the
+    // left button: a press and a release at its centre carrying the keys held ("", "Shift",
+    // "Ctrl", "Alt", joined with "+"). After the reply, as AnswerDialog.
+    Q_SCRIPTABLE void Click(const QString &window, const QString &control, const QString &keys);
+    // Chooses an entry of a list, combo box or tab control, by its text or as "#N" (counted
+    // from 0), the way a user picks it: a click on the list entry or the tab, or a pick from
+    // the combo box's drop-down. After the reply.
+    Q_SCRIPTABLE void Choose(const QString &window, const QString &control, const QString &entry);
+    // What the user sees of a control: class, objectName, text, checkState (0 unchecked,
+    // 1 checked, 2 the third state), enabled, visible, readOnly, focused, toolTip, entries,
+    // current, maxLength; each key only where the control has it.
+    Q_SCRIPTABLE QVariantMap ReadControl(const QString &window, const QString &control);
+    // The window manager's close request, as the window's close box gives it. After the reply.
+    Q_SCRIPTABLE void CloseWindow(const QString &window);
+    // "objectName (Class)" of every named control of the window.
+    Q_SCRIPTABLE QStringList Controls(const QString &window);
     // Saves the whole screen as a PNG file; path must be absolute and end in ".png".
     Q_SCRIPTABLE void Screenshot(const QString &path);
 

@@ -320,6 +320,13 @@ void AgentEngine::chooseCommand(const std::string &characterId, const std::strin
     runNow();
 }
 
+void AgentEngine::sendCommand(const std::string &characterId, const std::string &name) {
+    if (!character(characterId) || name.empty())
+        return;
+    post({Event::Kind::Command, characterId, name});
+    runNow();
+}
+
 void AgentEngine::hideFromMenu(const std::string &characterId) {
     EngineCharacter *c = character(characterId);
     if (!c)

@@ -78,6 +78,10 @@ public:
     // A command chosen from the menu or spoken; raises the Command event if the character has
     // an enabled entry of that name.
     void chooseCommand(const std::string &characterId, const std::string &name);
+    // Another program sends the character a command by name: the Command event is raised
+    // whether or not the character's list holds an entry of that name, so commands that no
+    // menu carries (a note's name, say) can be reached from outside. It is no user activity.
+    void sendCommand(const std::string &characterId, const std::string &name);
     // The menu's Hide: drops what the character was doing and hides it.
     void hideFromMenu(const std::string &characterId);
     // Speech input: the listening key went down (the character drops its queue and plays its

@@ -6,6 +6,7 @@
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QPointer>
@@ -324,6 +325,9 @@ QString VoiceInput::hearFile(const QString &path) {
     warmUp();
     if (!m_recognizerReady)
         return QStringLiteral("Speech input not available.");
+    // A pipe or a device would hold the open for ever.
+    if (const QFileInfo recording(path); recording.exists() && !recording.isFile())
+        return QStringLiteral("The recording \"%1\" is not a regular file.").arg(path);
     SF_INFO info{};
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!file)
