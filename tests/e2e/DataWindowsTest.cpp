@@ -6,7 +6,6 @@
 #include "tests/e2e/Waiting.h"
 #include "tests/support/QtPrinters.h"
 
-#include <QDBusArgument>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,33 +19,23 @@ const QString Helper = QStringLiteral("AgentB");
 
 class DataWindowsTest : public ProgramTest {
 protected:
-    // A left click on the control, as the user gives it; it lands after the call returns.
-    void click(const QString &window, const QString &control) {
-        const QDBusMessage reply = agent->call(
-            AgentClient::Object::Testing, QStringLiteral("Click"), {window, control, QString()});
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    }
+    void click(const QString &window, const QString &control) { agent->click(window, control); }
     QVariantMap readControl(const QString &window, const QString &control) {
-        const QDBusMessage reply = agent->call(AgentClient::Object::Testing,
-                                               QStringLiteral("ReadControl"), {window, control});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return {};
-        return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+        return agent->readControl(window, control);
     }
     // Waits until the control reads back as wanted.
     bool waitForControl(const QString &window, const QString &control, const QString &key,
                         const QVariant &value) {
         return waitUntil([&] { return readControl(window, control).value(key) == value; }, 10000);
     }
+    bool isOpen(const QString &name) {
+        for (const BusWindow &w : agent->windows())
+            if (w.objectName == name)
+                return true;
+        return false;
+    }
     bool waitForWindow(const QString &name) {
-        return waitUntil(
-            [&] {
-                for (const BusWindow &w : agent->windows())
-                    if (w.objectName == name)
-                        return true;
-                return false;
-            },
-            10000);
+        return waitUntil([&] { return isOpen(name); }, 10000);
     }
     // Types each text into the field of that index, as a user types.
     void fill(const QString &window, const QStringList &texts) {
@@ -143,16 +132,22 @@ TEST_F(DataWindowsTest, AnApplicationAddedInTheWindowStartsOnItsSpokenCommand) {
         },
         10000));
 
-    const QDBusMessage heard =
-        agent->call(AgentClient::Object::Testing, QStringLiteral("Hear"), {recording});
-    ASSERT_EQ(heard.type(), QDBusMessage::ReplyMessage) << heard.errorMessage().toStdString();
+    // The recognizer loads in the background after the start; until then a recording is refused.
+    QDBusMessage heard;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            heard = agent->call(AgentClient::Object::Testing, QStringLiteral("Hear"), {recording});
+            return heard.type() == QDBusMessage::ReplyMessage;
+        },
+        30000))
+        << heard.errorMessage().toStdString();
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker); }, 30000))
         << agent->signalLines().join(u'\n').toStdString();
     EXPECT_TRUE(agent->signalLines().contains(QStringLiteral("Command AgentA Notebook")))
         << agent->signalLines().join(u'\n').toStdString();
 }
 
-TEST_F(DataWindowsTest, PlayAllActionsRunsUntilADoubleClickAndTheCloseBoxDestroysTheWindow) {
+TEST_F(DataWindowsTest, PlayAllActionsRunsUntilStopAndTheCloseBoxDestroysTheWindow) {
     startReturningUser();
     const QString window = QStringLiteral("frmAnimate");
     agent->choose(Main, QStringLiteral("Animate"));
@@ -164,26 +159,17 @@ TEST_F(DataWindowsTest, PlayAllActionsRunsUntilADoubleClickAndTheCloseBoxDestroy
     const QVariantMap state = agent->state(Main);
     ASSERT_GT(state.value(QStringLiteral("queue")).toStringList().size(), 10);
 
-    const QDBusMessage clicked = agent->call(
-        AgentClient::Object::Testing, QStringLiteral("DblClick"),
-        {Main, state.value(QStringLiteral("left")).toInt() + state.value("width").toInt() / 2,
-         state.value(QStringLiteral("top")).toInt() + state.value("height").toInt() / 2});
-    ASSERT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
+    // Stop silences both characters at once.
+    click(window, QStringLiteral("cmdStop1"));
     EXPECT_TRUE(waitUntil(
-        [&] {
-            const QStringList queue = agent->state(Main).value("queue").toStringList();
-            return queue.size() <= 2; // what the double-click itself asks for
-        },
-        10000))
+        [&] { return agent->state(Main).value("queue").toStringList().isEmpty(); }, 10000))
         << agent->state(Main).value("queue").toStringList().join(u'\n').toStdString();
 
     // The close box destroys the window; the next Animate command makes it afresh.
     const QString box = QStringLiteral("ActAgentctCom");
     agent->setDialogText(window, box, QStringLiteral("Wave"));
-    const QDBusMessage closed =
-        agent->call(AgentClient::Object::Testing, QStringLiteral("CloseWindow"), {window});
-    ASSERT_EQ(closed.type(), QDBusMessage::ReplyMessage) << closed.errorMessage().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return readControl(window, box).isEmpty(); }, 10000));
+    agent->closeWindow(window);
+    ASSERT_TRUE(waitUntil([&] { return !isOpen(window); }, 10000));
     agent->choose(Main, QStringLiteral("Animate"));
     ASSERT_TRUE(waitForWindow(window));
     EXPECT_EQ(readControl(window, box).value(QStringLiteral("text")).toString(),
