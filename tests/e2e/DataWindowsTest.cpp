@@ -2,6 +2,7 @@
 // The data windows in the running program, reached as a user reaches them: a contact typed into
 // the address book window is read out by the helper agent, and an application added in the
 // applications window starts when its voice command is spoken.
+#include "host/records/TableFileWriter.h"
 #include "tests/e2e/ProgramTest.h"
 #include "tests/e2e/Waiting.h"
 #include "tests/support/QtPrinters.h"
@@ -145,6 +146,63 @@ TEST_F(DataWindowsTest, AnApplicationAddedInTheWindowStartsOnItsSpokenCommand) {
         << agent->signalLines().join(u'\n').toStdString();
     EXPECT_TRUE(agent->signalLines().contains(QStringLiteral("Command AgentA Notebook")))
         << agent->signalLines().join(u'\n').toStdString();
+}
+
+TEST_F(DataWindowsTest, AnEntryTheCharacterRefusesAtStartIsShownInTheApplicationsWindowToMend) {
+    // An application list whose second entry has a voice command that is no grammar.
+    ASSERT_TRUE(QDir().mkpath(session->programFolder()));
+    writeTableFile(
+        QDir(session->programFolder()).filePath(QStringLiteral("Applications.mdb")),
+        QStringLiteral("Applications"), {"Application Name", "Path", "Voice"},
+        {{"Editor", "/usr/bin/true", "Editor"}, {"Broken", "/usr/bin/true", "(Broken|"}});
+    session->writeSettings(
+        {{QStringLiteral("NewUser"), QStringLiteral("0")},
+         {QStringLiteral("BoxUsrName"), QStringLiteral("Ann")},
+         {QStringLiteral("Pth1Agent"), shippedCharacter(QStringLiteral("Wick"))},
+         {QStringLiteral("Pth2Agent"), shippedCharacter(QStringLiteral("Tumble"))}});
+    startProgram();
+
+    // The start-up reports the refusal in a message box, then shows the applications window.
+    std::optional<BusWindow> report;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const BusWindow &w : agent->dialogs())
+                if (w.text.contains(QStringLiteral("Broken")))
+                    report = w;
+            return report.has_value();
+        },
+        30000))
+        << describe(agent->dialogs()).toStdString();
+    EXPECT_EQ(report->title, QStringLiteral("Tumblewick"));
+    agent->answerDialog(report->title, QStringLiteral("OK"));
+    const QString window = QStringLiteral("frmApps");
+    ASSERT_TRUE(waitForWindow(window)) << describe(agent->windows()).toStdString();
+    EXPECT_EQ(readControl(window, QStringLiteral("List1")).value("entries").toStringList(),
+              (QStringList{"Editor", "Broken"}));
+    waitForMainAgentAtRest();
+    const auto names = [&] {
+        QStringList list;
+        for (const BusCommandEntry &entry : agent->commands(Main))
+            list << entry.name;
+        return list;
+    };
+    EXPECT_TRUE(names().contains(QStringLiteral("Editor")));
+    EXPECT_FALSE(names().contains(QStringLiteral("Quit")));
+
+    // Mended in the window, the entry joins the menu and Quit is back.
+    agent->chooseEntry(window, QStringLiteral("List1"), QStringLiteral("Broken"));
+    ASSERT_TRUE(waitForControl(window, QStringLiteral("cmdUpdate"), "enabled", true));
+    click(window, QStringLiteral("cmdUpdate"));
+    ASSERT_TRUE(waitForControl(window, QStringLiteral("cmdOK"), "visible", true));
+    agent->setDialogText(window, QStringLiteral("txtFields_2"), QStringLiteral("Broken"));
+    click(window, QStringLiteral("cmdOK"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QStringList list = names();
+            return list.contains(QStringLiteral("Broken")) && list.endsWith(QStringLiteral("Quit"));
+        },
+        10000))
+        << names().join(u',').toStdString();
 }
 
 TEST_F(DataWindowsTest, PlayAllActionsRunsUntilStopAndTheCloseBoxDestroysTheWindow) {
