@@ -4,6 +4,8 @@
 #include "src/platform/DataTables.h"
 #include "src/platform/FailureHandling.h"
 
+#include <functional>
+
 namespace tw {
 
 namespace {
@@ -58,16 +60,31 @@ void add(const CommandsRef &commands, const FixedEntry &entry) {
                  QString::fromLatin1(entry.voice), entry.enabled, entry.visible);
 }
 
+// Adds the entry; a refusal by the platform is kept in refusals instead of raised, any other
+// failure passes on.
+void addOrNoteRefusal(QStringList &refusals, const std::function<void()> &adding) {
+    try {
+        adding();
+    } catch (const Failure &failure) {
+        if (failure.number() != FailureNumber::CommandRejected)
+            throw;
+        refusals.append(QString::fromStdString(failure.description()));
+    }
+}
+
 // One voice-only entry per application, in the table's order; the walk leaves the shared cursor
-// after its last row.
-void addApplicationEntries(SystemContext &context, const CommandsRef &commands) {
+// after its last row. A row the platform refuses (a name already in use, a voice that is no
+// grammar) costs only its own entry.
+void addApplicationEntries(SystemContext &context, const CommandsRef &commands,
+                           QStringList &refusals) {
     BoundCursor &applications = context.state.applicationsCursor();
     if (applications.recordCount() == 0)
         return;
     applications.moveFirst();
     while (!applications.eof()) {
         const QString name = applications.fieldValue(DataTables::ApplicationName);
-        commands.add(name, name, applications.fieldValue(DataTables::Voice), true, false);
+        const QString voice = applications.fieldValue(DataTables::Voice);
+        addOrNoteRefusal(refusals, [&] { commands.add(name, name, voice, true, false); });
         applications.moveNext();
     }
 }
@@ -88,14 +105,15 @@ void BuildMainCommands(SystemContext &context) {
     for (const FixedEntry &entry : LeadingEntries)
         add(commands, entry);
 
-    const auto failure = guarded([&] {
-        addApplicationEntries(context, commands);
-        for (const FixedEntry &entry : TrailingEntries)
-            add(commands, entry);
-    });
-    // The list stays as far as it got; only a refused entry is worth telling the user about.
-    if (failure && failure->number() == FailureNumber::CommandRejected) {
-        context.desktop.messageBox(QString::fromStdString(failure->description()));
+    // Past the fixed entries nothing is raised: one bad application row must not take Quit out
+    // of the menu. Of the failures only the platform's refusals are worth telling the user
+    // about, in one message, with the window where the rows can be mended.
+    QStringList refusals;
+    guarded([&] { addApplicationEntries(context, commands, refusals); });
+    for (const FixedEntry &entry : TrailingEntries)
+        guarded([&] { addOrNoteRefusal(refusals, [&] { add(commands, entry); }); });
+    if (!refusals.isEmpty()) {
+        context.desktop.messageBox(refusals.join(QStringLiteral("\n\n")));
         context.windows.showApplications();
     }
 }

@@ -18,9 +18,10 @@ class QWidget;
 namespace tw {
 
 // Fills the main agent's command list: the fixed entries, one voice-only entry per row of the
-// applications table, the closing separator and Quit. Expects an empty list. A rejected
-// application entry (FailureNumber::CommandRejected) is reported with its description and the
-// applications window is shown; the rest of the list then stays missing.
+// applications table, the closing separator and Quit. Expects an empty list. Application entries
+// the platform rejects (FailureNumber::CommandRejected) are left out and reported together with
+// their descriptions, and the applications window is shown; the rest of the list is built all
+// the same. Other failures among the applications end their walk silently.
 void BuildMainCommands(SystemContext &context);
 
 // The introduction: greeting with the part of the day, the time and date, and the tip of the

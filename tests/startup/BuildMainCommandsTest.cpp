@@ -85,29 +85,38 @@ TEST_F(BuildMainCommandsTest, PopUpMenuShowsOnlyTheVisibleEntries) {
     EXPECT_EQ(entries("AgentA"), Leading + Trailing);
 }
 
-TEST_F(BuildMainCommandsTest, RefusedApplicationEntryIsReportedAndLeavesTheRestOut) {
-    // The second row reuses a fixed entry's Name, which the platform refuses.
+// A refused row costs only its own entry: the rows after it and Quit are still there.
+TEST_F(BuildMainCommandsTest, RefusedApplicationEntriesAreReportedTogetherAndTheRestIsBuilt) {
+    // The second row reuses a fixed entry's Name, the fourth has no grammar for its voice.
     setApplications({{"Mail", "/usr/bin/thunderbird", "Mail"},
                      {"Help", "/usr/bin/yelp", "Help me"},
-                     {"Music", "/usr/bin/rhythmbox", "Music"}});
+                     {"Music", "/usr/bin/rhythmbox", "Music"},
+                     {"Films", "/usr/bin/totem", "(Films"},
+                     {"Terminal", "/usr/bin/xterm", "Terminal"}});
     build();
 
     EXPECT_EQ(entries("AgentA"),
-              (Leading + QList<CommandEntry>{{"Mail", "Mail", "Mail", true, false}}));
+              (Leading +
+               QList<CommandEntry>{{"Mail", "Mail", "Mail", true, false},
+                                   {"Music", "Music", "Music", true, false},
+                                   {"Terminal", "Terminal", "Terminal", true, false}} +
+               Trailing));
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
-    EXPECT_EQ(desktop.messageBoxes()[0],
-              (MessageBoxRequest{"The command name \"Help\" is already in use.", MessageButtons::OK,
-                                 MessageIcon::None, "Tumblewick"}));
-    EXPECT_EQ(take(), (QStringList{"MessageBox The command name \"Help\" is already in use.",
-                                   "Window frmApps"}));
+    const QString message = desktop.messageBoxes()[0].text;
+    EXPECT_TRUE(message.startsWith("The command name \"Help\" is already in use.\n\n"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("(Films")) << message.toStdString();
+    EXPECT_EQ(desktop.messageBoxes()[0].title, "Tumblewick");
+    EXPECT_EQ(transcript.lines().last(), "Window frmApps");
+    EXPECT_TRUE(state.applicationsCursor().eof());
 }
 
-TEST_F(BuildMainCommandsTest, OtherFailuresAmongTheApplicationsEndTheListSilently) {
+TEST_F(BuildMainCommandsTest, OtherFailuresAmongTheApplicationsEndTheirWalkSilently) {
     // A table without the Voice field fails when the first row's voice is read.
     records.setTable(folder.path() + "/Applications.mdb", "Applications",
                      {{"Application Name", "Path"}, {{"Mail", "/usr/bin/thunderbird"}}});
     build();
-    EXPECT_EQ(entries("AgentA"), Leading);
+    EXPECT_EQ(entries("AgentA"), Leading + Trailing);
     EXPECT_TRUE(desktop.messageBoxes().empty());
     EXPECT_FALSE(transcript.lines().contains("Window frmApps"));
 }
