@@ -148,7 +148,8 @@ TEST_F(DataWindowsTest, AnApplicationAddedInTheWindowStartsOnItsSpokenCommand) {
         << agent->signalLines().join(u'\n').toStdString();
 }
 
-TEST_F(DataWindowsTest, AnEntryTheCharacterRefusesAtStartIsShownInTheApplicationsWindowToMend) {
+TEST_F(DataWindowsTest,
+       AnEntryTheCharacterRefusesAtStartIsReportedAndMendedInTheApplicationsWindow) {
     // An application list whose second entry has a voice command that is no grammar.
     ASSERT_TRUE(QDir().mkpath(session->programFolder()));
     writeTableFile(
@@ -187,9 +188,10 @@ TEST_F(DataWindowsTest, AnEntryTheCharacterRefusesAtStartIsShownInTheApplication
         return list;
     };
     EXPECT_TRUE(names().contains(QStringLiteral("Editor")));
-    EXPECT_FALSE(names().contains(QStringLiteral("Quit")));
+    EXPECT_FALSE(names().contains(QStringLiteral("Broken")));
+    EXPECT_TRUE(names().endsWith(QStringLiteral("Quit")));
 
-    // Mended in the window, the entry joins the menu and Quit is back.
+    // Mended in the window, the entry joins the menu.
     agent->chooseEntry(window, QStringLiteral("List1"), QStringLiteral("Broken"));
     ASSERT_TRUE(waitForControl(window, QStringLiteral("cmdUpdate"), "enabled", true));
     click(window, QStringLiteral("cmdUpdate"));

@@ -175,7 +175,7 @@ TEST_F(frmAppsTest, DeleteAsksFirstAndYesRemovesTheChosenRowAndItsCommand) {
     EXPECT_TRUE(desktop.processes().empty());
 }
 
-TEST_F(frmAppsTest, ARejectedEntryIsReportedAndTheWindowShownWithTheMenuCutThere) {
+TEST_F(frmAppsTest, ARejectedEntryIsStoredReportedAndLeftOutOfTheMenuWithTheWindowShown) {
     setApplications({Editor});
     buildMenu();
     addApplication({"Broken", "/usr/bin/broken", "(Broken|"});
@@ -183,10 +183,10 @@ TEST_F(frmAppsTest, ARejectedEntryIsReportedAndTheWindowShownWithTheMenuCutThere
               (QList<QStringList>{Editor, {"Broken", "/usr/bin/broken", "(Broken|"}}));
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     EXPECT_EQ(desktop.messageBoxes().front().title, "Tumblewick");
-    EXPECT_FALSE(desktop.messageBoxes().front().text.isEmpty());
+    EXPECT_TRUE(desktop.messageBoxes().front().text.contains("Broken"));
     EXPECT_TRUE(transcript.lines().contains("Window frmApps"));
     EXPECT_EQ(applicationCommands(), QStringList{"Editor"});
-    EXPECT_FALSE(menuEndsWithQuit());
+    EXPECT_TRUE(menuEndsWithQuit());
 }
 
 TEST_F(frmAppsTest, ClosingWhileEditingKeepsThePendingEntryForTheNextOpening) {
