@@ -10,9 +10,14 @@
 #include "src/state/SystemContext.h"
 #include "src/state/WindowOpener.h"
 
+#include <QPointer>
 #include <memory>
 
 namespace tw {
+
+class frmAnimate;
+class frmApps;
+class frmContacts;
 
 class SystemWindows final : public WindowOpener {
 public:
@@ -29,14 +34,6 @@ public:
     void showOptions() override;
     void showAbout() override;
 
-private:
-    // Made on first show and kept for the run: all its state lives in SharedState, so it need
-    // not exist before the user asks for it.
-    std::unique_ptr<frmOptions> m_options;
-    // Its close box destroys it; the next show makes a new one.
-    std::unique_ptr<frmAbout> m_about;
-
-public:
     // The data windows.
     void showApplications() override;
     void showContacts() override;
@@ -44,6 +41,17 @@ public:
 
 private:
     SystemContext *m_context = nullptr;
+
+    // Made on first show and kept for the run: all its state lives in SharedState, so it need
+    // not exist before the user asks for it.
+    std::unique_ptr<frmOptions> m_options;
+    // Its close box destroys it; the next show makes a new one.
+    std::unique_ptr<frmAbout> m_about;
+
+    // The data windows live until the end once made; the animate window's close box destroys it.
+    std::unique_ptr<frmContacts> m_contacts;
+    std::unique_ptr<frmApps> m_applications;
+    QPointer<frmAnimate> m_animate;
 };
 
 } // namespace tw

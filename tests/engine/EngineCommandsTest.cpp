@@ -124,10 +124,15 @@ TEST(EngineCommands, AddKeepsOrderAndRejectsBadEntriesWithoutChangingTheList) {
     } catch (const Failure &f) {
         EXPECT_EQ(f.number(), FailureNumber::General);
     }
+    // A removed name is free again.
+    commands.add("space", " ", "", false, true);
+    EXPECT_EQ(commands.entries()[2].name, "space");
     commands.removeAll();
     EXPECT_EQ(commands.count(), 0);
     EXPECT_EQ(commands.caption(), "Tumblewick");
-    EXPECT_EQ(changes, 2 + 3 + 1 + 1) << "every change is reported, a rejection is not";
+    commands.add("About", "About Tumblewick", "About [Tumblewick]", true, true);
+    EXPECT_EQ(commands.count(), 1);
+    EXPECT_EQ(changes, 2 + 3 + 1 + 1 + 1 + 1) << "every change is reported, a rejection is not";
 }
 
 } // namespace

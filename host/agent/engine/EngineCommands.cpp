@@ -31,11 +31,12 @@ void EngineCommands::add(const std::string &name, const std::string &caption,
     if (name.empty())
         throw Failure(FailureNumber::CommandRejected,
                       "A command cannot be added without a name (caption \"" + caption + "\").");
-    if (find(name))
+    if (m_names.contains(name))
         reject("a command of that name is already in the list");
     if (const std::string why = VoiceGrammar::problem(voice); !why.empty())
         reject("its voice grammar \"" + voice + "\" is not valid: " + why);
     m_entries.push_back({name, caption, voice, enabled, visible, VoiceGrammar::parse(voice)});
+    m_names.insert(name);
     changed();
 }
 
@@ -45,12 +46,14 @@ void EngineCommands::remove(const std::string &name) {
     if (it == m_entries.end())
         throw Failure(FailureNumber::General,
                       "There is no command named \"" + name + "\" in the list.");
+    m_names.erase(it->name);
     m_entries.erase(it);
     changed();
 }
 
 void EngineCommands::removeAll() {
     m_entries.clear();
+    m_names.clear();
     changed();
 }
 

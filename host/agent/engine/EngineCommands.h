@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tw {
@@ -56,6 +57,9 @@ private:
     std::string m_voice;
     bool m_visible = true;
     std::vector<Entry> m_entries;
+    // The entries' names, so that adding to a long list (one entry per application) does not
+    // compare the new name with every name before it.
+    std::unordered_set<std::string> m_names;
 };
 
 } // namespace tw
