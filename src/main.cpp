@@ -4,6 +4,7 @@
 #include "host/agent/bus/AgentBusClient.h"
 #include "host/agent/view/AgentService.h"
 #include "host/desktop/LinuxDesktop.h"
+#include "host/desktop/TerminationSignals.h"
 #include "host/records/ProgramFolder.h"
 #include "host/records/SqliteRecordStore.h"
 #include "host/registry/RegistryStore.h"
@@ -81,7 +82,11 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     const std::jthread fonts = warmUpFonts();
 
-    tw::LinuxDesktop desktop;
+    // One copy per settings folder: the lock lies beside the settings, so two copies that disagree
+    // about the runtime folder (or have none) still find each other.
+    tw::LinuxDesktop desktop({.documentOpener = {},
+                              .instanceLockPath = tw::RegistryStore::defaultFolder() +
+                                                  QStringLiteral("/instance.lock")});
     tw::RegistryStore registry;
     tw::setRegistryApi(&registry);
     tw::SqliteRecordStore records;
@@ -128,6 +133,14 @@ int main(int argc, char **argv) {
     // The platform's other events belong to the character event handlers.
     tw::AgentEvents events(context);
     events.connectTo(agent);
+
+    // A session manager's SIGTERM, a closed terminal's SIGHUP and Ctrl+C end the program as the
+    // character service's shutdown does, positions stored; should that not end it, it quits.
+    tw::TerminationSignals termination;
+    QObject::connect(&termination, &tw::TerminationSignals::terminationRequested, &app, [&agent] {
+        agent.shutDown();
+        QCoreApplication::quit();
+    });
 
     helpFolder.wait();
     tw::StartupRun startup(context);

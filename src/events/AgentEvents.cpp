@@ -104,7 +104,9 @@ void AgentEvents::IdleComplete(const QString &) {
 }
 
 void AgentEvents::Shutdown() {
-    StorePositions(m_context);
+    // The system ends whatever happens here: a shutdown that comes while no characters are
+    // loaded (the wizard is open, say) has no positions to store and nothing to report.
+    ignoreFailure([&] { StorePositions(m_context); });
     m_context.desktop.endSystem();
 }
 

@@ -8,7 +8,8 @@
 //   Show, Hide           keep the helper agent on the desktop only while it has commands
 //   IdleStart/Complete   with "Hide when Idle" on, shrink both characters to nothing and give
 //                        them back their sizes recorded at start
-//   Shutdown             stores the positions and ends the system
+//   Shutdown             stores the positions (when the characters are there) and ends the
+//                        system
 //   AgentPropertyChange  the main agent confirms a change made in the property sheet
 //
 // Every handler looks the characters up by ID when its event comes and keeps nothing between

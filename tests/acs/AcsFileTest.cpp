@@ -454,8 +454,7 @@ TEST(AcsFile, OpensFilesFromDiskAndNamesMissingOnes) {
         AcsFile::open(pipe);
         ADD_FAILURE() << "no failure";
     } catch (const AcsFailure &e) {
-        EXPECT_NE(e.description().find("not a regular file"), std::string::npos)
-            << e.description();
+        EXPECT_NE(e.description().find("not a regular file"), std::string::npos) << e.description();
     }
     std::filesystem::remove_all(dir);
 }

@@ -140,12 +140,28 @@ QVariantMap AgentClient::readControl(const QString &window, const QString &contr
         checked(Object::Testing, QStringLiteral("ReadControl"), {window, control}));
 }
 
+void AgentClient::dblClick(const QString &characterId, const QPoint &at) {
+    checked(Object::Testing, QStringLiteral("DblClick"), {characterId, at.x(), at.y()});
+}
+
+void AgentClient::drag(const QString &characterId, const QPoint &from, const QPoint &to) {
+    checked(Object::Testing, QStringLiteral("Drag"),
+            {characterId, from.x(), from.y(), to.x(), to.y()});
+}
+
 void AgentClient::closeWindow(const QString &window) {
     checked(Object::Testing, QStringLiteral("CloseWindow"), {window});
 }
 
 QStringList AgentClient::controls(const QString &window) {
     return first<QStringList>(checked(Object::Testing, QStringLiteral("Controls"), {window}));
+}
+
+QPoint centreOf(const QVariantMap &state) {
+    return {state.value(QStringLiteral("left")).toInt() +
+                state.value(QStringLiteral("width")).toInt() / 2,
+            state.value(QStringLiteral("top")).toInt() +
+                state.value(QStringLiteral("height")).toInt() / 2};
 }
 
 QString describe(const QList<BusWindow> &windows) {

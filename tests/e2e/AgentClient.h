@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QPoint>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -46,6 +47,9 @@ public:
     // entry: the shown text, or "#N" counted from 0.
     void chooseEntry(const QString &window, const QString &control, const QString &entry);
     QVariantMap readControl(const QString &window, const QString &control);
+    // A left double-click, and a drag with the left button, at points on the screen.
+    void dblClick(const QString &characterId, const QPoint &at);
+    void drag(const QString &characterId, const QPoint &from, const QPoint &to);
     void closeWindow(const QString &window);
     QStringList controls(const QString &window);
 
@@ -68,6 +72,9 @@ private:
     QStringList m_signals;
     QMap<qulonglong, QString> m_finished;
 };
+
+// The middle of a character as its state gives it (left, top, width, height).
+QPoint centreOf(const QVariantMap &state);
 
 // One window as "objectName (className) \"title\"", for failure messages.
 QString describe(const QList<BusWindow> &windows);

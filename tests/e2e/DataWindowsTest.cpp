@@ -207,7 +207,7 @@ TEST_F(DataWindowsTest,
         << names().join(u',').toStdString();
 }
 
-TEST_F(DataWindowsTest, PlayAllActionsRunsUntilStopAndTheCloseBoxDestroysTheWindow) {
+TEST_F(DataWindowsTest, PlayAllActionsRunsUntilStopOrADoubleClickAndTheCloseBoxDestroysTheWindow) {
     startReturningUser();
     const QString window = QStringLiteral("frmAnimate");
     agent->choose(Main, QStringLiteral("Animate"));
@@ -223,6 +223,15 @@ TEST_F(DataWindowsTest, PlayAllActionsRunsUntilStopAndTheCloseBoxDestroysTheWind
     click(window, QStringLiteral("cmdStop1"));
     EXPECT_TRUE(waitUntil(
         [&] { return agent->state(Main).value("queue").toStringList().isEmpty(); }, 10000))
+        << agent->state(Main).value("queue").toStringList().join(u'\n').toStdString();
+
+    // As its opening line says, a double-click on a character stops it too.
+    click(window, QStringLiteral("Command11"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return agent->state(Main).value("queue").toStringList().size() > 10; }, 10000));
+    agent->dblClick(Main, centreOf(agent->state(Main)));
+    EXPECT_TRUE(waitUntil(
+        [&] { return agent->state(Main).value("queue").toStringList().size() <= 1; }, 10000))
         << agent->state(Main).value("queue").toStringList().join(u'\n').toStdString();
 
     // The close box destroys the window; the next Animate command makes it afresh.

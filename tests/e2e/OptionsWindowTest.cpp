@@ -7,6 +7,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QPoint>
+#include <csignal>
 #include <gmock/gmock.h>
 
 #include <optional>
@@ -18,13 +19,6 @@ using ::testing::HasSubstr;
 
 const QString Main = QStringLiteral("AgentA");
 const QString Helper = QStringLiteral("AgentB");
-
-QPoint centreOf(const QVariantMap &state) {
-    return {state.value(QStringLiteral("left")).toInt() +
-                state.value(QStringLiteral("width")).toInt() / 2,
-            state.value(QStringLiteral("top")).toInt() +
-                state.value(QStringLiteral("height")).toInt() / 2};
-}
 
 // The index of the first line at or after from that starts with prefix, or -1.
 qsizetype lineStarting(const QStringList &lines, const QString &prefix, qsizetype from = 0) {
@@ -53,18 +47,6 @@ protected:
     }
     QString text(const QString &window, const QString &control) {
         return agent->readControl(window, control).value(QStringLiteral("text")).toString();
-    }
-
-    void testing(const QString &method, const QVariantList &args) {
-        const QDBusMessage reply = agent->call(AgentClient::Object::Testing, method, args);
-        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage)
-            << method << ": " << reply.errorMessage();
-    }
-    void dblClick(const QString &characterId, const QPoint &at) {
-        testing(QStringLiteral("DblClick"), {characterId, at.x(), at.y()});
-    }
-    void drag(const QString &characterId, const QPoint &from, const QPoint &to) {
-        testing(QStringLiteral("Drag"), {characterId, from.x(), from.y(), to.x(), to.y()});
     }
 };
 
@@ -172,7 +154,7 @@ TEST_F(OptionsWindowTest, DoubleClickResetsBothCharactersAndADragIsStored) {
     ASSERT_TRUE(waitUntil([&] { return agent->requestStatus(speech) == QStringLiteral("running"); },
                           10000));
     const qsizetype before = agent->transcript().size();
-    ASSERT_NO_FATAL_FAILURE(dblClick(Main, centreOf(agent->state(Main))));
+    ASSERT_NO_FATAL_FAILURE(agent->dblClick(Main, centreOf(agent->state(Main))));
     QStringList lines;
     const bool reset = waitUntil(
         [&] {
@@ -190,7 +172,7 @@ TEST_F(OptionsWindowTest, DoubleClickResetsBothCharactersAndADragIsStored) {
     waitForMainAgentAtRest();
     const QVariantMap start = agent->state(Main);
     const QPoint from = centreOf(start);
-    ASSERT_NO_FATAL_FAILURE(drag(Main, from, from + QPoint(120, 60)));
+    ASSERT_NO_FATAL_FAILURE(agent->drag(Main, from, from + QPoint(120, 60)));
     const int left = start.value(QStringLiteral("left")).toInt() + 120;
     const int top = start.value(QStringLiteral("top")).toInt() + 60;
     const QVariantMap helper = agent->state(Helper);
@@ -212,6 +194,29 @@ TEST_F(OptionsWindowTest, DoubleClickResetsBothCharactersAndADragIsStored) {
         10000);
     EXPECT_TRUE(written) << "expected " << stored.join(u' ') << " in:\n" << settings;
     EXPECT_EQ(agent->state(Main).value(QStringLiteral("left")).toInt(), left);
+}
+
+// A session manager ends programs with SIGTERM: the positions are stored as at the character
+// service's own shutdown, and the program ends at once and cleanly.
+TEST_F(OptionsWindowTest, TerminationStoresBothPositionsAndEndsTheProgram) {
+    startReturningUser();
+    const QDBusMessage moved =
+        agent->call(AgentClient::Object::Agent, QStringLiteral("MoveTo"), {Main, 321, 123});
+    ASSERT_NE(moved.type(), QDBusMessage::ErrorMessage) << moved.errorMessage();
+    ASSERT_TRUE(waitUntil(
+        [&] { return agent->state(Main).value(QStringLiteral("left")).toInt() == 321; }, 10000));
+    const QVariantMap helper = agent->state(Helper);
+
+    ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+    ASSERT_TRUE(program->waitForExit(10000)) << program->log();
+    EXPECT_EQ(program->endDescription(), QStringLiteral("exited with 0"));
+    const QString settings = session->settingsText();
+    for (const QString &value :
+         {QStringLiteral("\"AgentATop\"=\"123\""), QStringLiteral("\"AgentALeft\"=\"321\""),
+          QStringLiteral("\"AgentBTop\"=\"%1\"").arg(helper.value("top").toInt()),
+          QStringLiteral("\"AgentBLeft\"=\"%1\"").arg(helper.value("left").toInt())})
+        EXPECT_TRUE(settings.contains(value)) << value.toStdString() << " not in:\n"
+                                              << settings.toStdString();
 }
 
 } // namespace

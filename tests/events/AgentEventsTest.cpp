@@ -171,6 +171,15 @@ TEST_F(AgentEventsTest, ShutdownStoresThePositionsThenEndsTheSystem) {
                                    "Setting AgentBTop=8", "Setting AgentBLeft=7", "EndSystem"}));
 }
 
+// A session that ends while the wizard is open finds no characters: the system just ends.
+TEST_F(AgentEventsTest, ShutdownWithoutCharactersEndsTheSystemWithoutAMessage) {
+    agent.unload("AgentA");
+    agent.unload("AgentB");
+    take();
+    emit agent.shutdown();
+    EXPECT_EQ(take(), QStringList{"EndSystem"});
+}
+
 TEST_F(AgentEventsTest, PropertySheetChangesAreConfirmedEachTime) {
     emit agent.agentPropertyChange();
     emit agent.agentPropertyChange();
