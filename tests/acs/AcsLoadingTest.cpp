@@ -5,8 +5,11 @@
 #include "host/agent/speech/SoundEffectPlayer.h"
 #include "host/agent/view/AcsCharacterLoader.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -64,6 +67,23 @@ TEST_F(AcsLoading, LoadsAndLogsEachProblemOnce) {
     ASSERT_EQ(g_warnings.size(), 2);
     EXPECT_TRUE(g_warnings[1].contains("image 0: compressed data refers 1 bytes back"));
     EXPECT_TRUE(g_warnings[1].endsWith("; it is drawn empty."));
+}
+
+// A damaged image is reported a while after the load even when nothing draws it, once however
+// it is found; the look over the images keeps none of them decoded.
+TEST_F(AcsLoading, DamagedImagesAreFoundAfterTheLoadWithoutDrawing) {
+    const CharacterDefinition d = AcsCharacterLoader(0).load(m_path);
+    const std::shared_ptr<const AcsFile> file = AcsCharacterLoader::fileOf(d);
+    ASSERT_TRUE(file);
+    QElapsedTimer waited;
+    waited.start();
+    while (g_warnings.filter(QStringLiteral("image 0")).isEmpty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(g_warnings.filter(QStringLiteral("image 0")).size(), 1)
+        << g_warnings.join('\n').toStdString();
+    file->composeFrame(file->animations()[0], 0);
+    EXPECT_EQ(g_warnings.filter(QStringLiteral("image 0")).size(), 1);
 }
 
 TEST_F(AcsLoading, FrameSoundsDecodeOffTheMainThread) {

@@ -178,11 +178,20 @@ TEST_F(Programs, DocumentsCanBeOpenedWhereTheDesktopNamesAProgramForTheirKind) {
     const QString config = m_folder.filePath(QStringLiteral("config"));
     const QString data = m_folder.filePath(QStringLiteral("data"));
     ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(data + QStringLiteral("/applications")));
+    // The desktop's programs are hidden, but not its database of file kinds.
+    const QString kinds = m_folder.filePath(QStringLiteral("kinds"));
+    ASSERT_TRUE(QDir().mkpath(kinds));
+    for (const QString &system :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                   QStandardPaths::LocateDirectory)) {
+        ASSERT_TRUE(QFile::link(system, kinds + QStringLiteral("/mime")));
+        break;
+    }
     const ScopedEnvironment environment[] = {
         {"XDG_CONFIG_HOME", QFile::encodeName(config)},
         {"XDG_CONFIG_DIRS", QFile::encodeName(config)},
         {"XDG_DATA_HOME", QFile::encodeName(data)},
-        {"XDG_DATA_DIRS", QFile::encodeName(data)},
+        {"XDG_DATA_DIRS", QFile::encodeName(data + u':' + kinds)},
         {"XDG_CURRENT_DESKTOP", QByteArray()},
         {"DESKTOP_SESSION", QByteArray()},
     };

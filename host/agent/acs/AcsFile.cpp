@@ -218,6 +218,21 @@ void AcsFile::addProblem(const std::string &part, AcsProblem problem) const {
         m_problemHandler(problem);
 }
 
+void AcsFile::findDamagedImages() const {
+    for (std::size_t i = 0; i < m_images.size(); ++i) {
+        {
+            std::lock_guard lock(m_cacheMutex);
+            if (m_imageCache[i])
+                continue;
+        }
+        try {
+            decodeImage(i);
+        } catch (const AcsFormatError &e) {
+            addProblem("image " + std::to_string(i), {e.what(), "it is drawn empty"});
+        }
+    }
+}
+
 std::vector<AcsProblem> AcsFile::problems() const {
     std::lock_guard lock(m_problemMutex);
     std::vector<AcsProblem> out;

@@ -96,6 +96,10 @@ public:
     void setProblemHandler(ProblemHandler handler) { m_problemHandler = std::move(handler); }
     // The problems found so far, in the order found.
     std::vector<AcsProblem> problems() const;
+    // Decodes every image not decoded yet, keeping none, so the damaged ones are found and
+    // reported (as drawing them would) without holding every picture in memory. Safe while
+    // another thread draws from the file.
+    void findDamagedImages() const;
 
     // Frame `frame` of `animation` at the character's frame size, transparent where no image
     // covers it. With `mouth`, the frame's overlay of that shape is drawn too (if it has one).

@@ -3,6 +3,9 @@
 
 #include "src/platform/Failure.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
@@ -76,11 +79,23 @@ CharacterDefinition AcsCharacterLoader::load(const std::string &path) {
         throw;
     }
     // Damaged parts are logged once each, when the load or a first use finds them: a sound's
-    // header here, an image when first drawn, a sound when first decoded in the speech module.
+    // header here, an image when first drawn or looked over, a sound when first decoded in the
+    // speech module.
     file->setProblemHandler([path](const AcsProblem &problem) {
         qWarning("The character file %s: %s.", path.c_str(), problem.text().c_str());
     });
-    return define(std::move(file));
+    std::shared_ptr<const AcsFile> shared(std::move(file));
+    // Decoding every image now would cost tens of milliseconds of the start; a worker looks them
+    // over a little later instead, and gives up when the character is gone by then.
+    if (m_damageScanDelayMs >= 0 && QCoreApplication::instance())
+        QTimer::singleShot(m_damageScanDelayMs, QCoreApplication::instance(),
+                           [weak = std::weak_ptr<const AcsFile>(shared)] {
+                               QThreadPool::globalInstance()->start([weak] {
+                                   if (const auto kept = weak.lock())
+                                       kept->findDamagedImages();
+                               });
+                           });
+    return define(std::move(shared));
 }
 
 CharacterDefinition AcsCharacterLoader::define(std::shared_ptr<const AcsFile> file) {
