@@ -76,6 +76,11 @@ TEST_F(NoteFileTest, EachLineIsReadAsUtf8WhenItIsValidUtf8AndElseAsWindows1252) 
         {"\xEF\xBB\xBF"
          "a\xB6",
          {"a\u00B6"}},
+        // A byte-order mark where two files were joined is dropped, so the title after it
+        // matches.
+        {"a\r\n\xEF\xBB\xBF"
+         "b",
+         {"a", "b"}},
         // A UTF-8 sequence cut by a line end is no UTF-8 on either side.
         {"a\xC3\nb", {"a\u00C3", "b"}},
     };

@@ -5,6 +5,7 @@
 #include "src/commands/NoteFile.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -38,17 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QStringList b = readAll(bytes, tw::NoteFile::DefaultChunkSize);
     if (a != b)
         std::abort();
-    // Long lines must come back whole: every byte but the line ends (and a leading byte-order
-    // mark) is a character of some line.
-    if (tw::isValidUtf8(bytes) && !bytes.startsWith("\xEF\xBB\xBF")) {
+    // Long lines must come back whole: every character but the line ends is in some line.
+    // Byte-order marks are left out of the count: one that starts a line (two files joined) is
+    // dropped on purpose, so a title after it still matches.
+    if (tw::isValidUtf8(bytes)) {
+        const auto counted = [](QChar c) { return c != u'\r' && c != u'\n' && c != u'\uFEFF'; };
         qsizetype characters = 0;
         for (const QString &line : a)
-            characters += line.size();
-        qsizetype expected = 0;
-        for (const QChar c : QString::fromUtf8(bytes))
-            if (c != u'\r' && c != u'\n')
-                ++expected;
-        if (characters != expected)
+            characters += std::count_if(line.cbegin(), line.cend(), counted);
+        const QString whole = QString::fromUtf8(bytes);
+        if (characters != std::count_if(whole.cbegin(), whole.cend(), counted))
             std::abort();
     }
     return 0;
