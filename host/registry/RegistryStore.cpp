@@ -463,6 +463,24 @@ std::int32_t RegistryStore::setValue(RegistryKey key, const QString &valueName, 
     });
 }
 
+std::int32_t RegistryStore::setStringValues(RegistryKey key,
+                                            const QList<std::pair<QString, QByteArray>> &values) {
+    const std::optional<OpenKey> open = openedKey(key);
+    if (!open)
+        return ERROR_INVALID_HANDLE;
+    for (const auto &value : values)
+        if (!RegKey::isValidValueName(value.first))
+            return ERROR_INVALID_PARAMETER;
+    return update(open->root, [&](RegKey &rootKey) {
+        RegKey *target = rootKey.find(open->path);
+        if (!target)
+            return ERROR_KEY_DELETED;
+        for (const auto &[name, text] : values)
+            target->setValue(name, REG_SZ, RegFile::toUtf16Le(QString::fromUtf8(text)));
+        return ERROR_SUCCESS;
+    });
+}
+
 std::int32_t RegistryStore::closeKey(RegistryKey key) {
     const std::lock_guard guard(m_mutex);
     return m_openKeys.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;

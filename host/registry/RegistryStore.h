@@ -48,6 +48,9 @@ public:
     std::int32_t setValue(RegistryKey key, const QString &valueName, std::uint32_t type,
                           const std::byte *data, std::uint32_t size) override;
     std::int32_t closeKey(RegistryKey key) override;
+    // All the values in one rewrite of the file: every one of them lands, or none.
+    std::int32_t setStringValues(RegistryKey key,
+                                 const QList<std::pair<QString, QByteArray>> &values) override;
 
     // Registers programFolder, the folder that holds the shipped characters' "Chars" folder,
     // as the agent control's help folder: the unnamed default value of AgentHelpFolderKeyPath

@@ -18,6 +18,17 @@ QString fromView(std::string_view text) {
 
 } // namespace
 
+std::int32_t RegistryApi::setStringValues(RegistryKey key,
+                                          const QList<std::pair<QString, QByteArray>> &values) {
+    for (const auto &[name, text] : values)
+        if (const std::int32_t status =
+                setValue(key, name, REG_SZ, reinterpret_cast<const std::byte *>(text.constData()),
+                         static_cast<std::uint32_t>(text.size()));
+            status != ERROR_SUCCESS)
+            return status;
+    return ERROR_SUCCESS;
+}
+
 QString registryRootName(RegistryRoot root) {
     switch (root) {
     case RegistryRoot::ClassesRoot:
@@ -93,6 +104,19 @@ std::optional<QString> readSetting(std::string_view valueName) {
 
 void writeSetting(std::string_view valueName, const QString &text) {
     WriteSetting(HKEY_CURRENT_USER, fromView(SettingsKeyPath), fromView(valueName), text);
+}
+
+void writeSettings(std::initializer_list<std::pair<std::string_view, QString>> values) {
+    RegistryApi *api = registryApi();
+    if (!api)
+        return;
+    QList<std::pair<QString, QByteArray>> texts;
+    for (const auto &[name, text] : values)
+        texts.append({fromView(name), text.toUtf8()});
+    RegistryKey key = 0;
+    if (api->createKey(HKEY_CURRENT_USER, fromView(SettingsKeyPath), &key) == ERROR_SUCCESS)
+        api->setStringValues(key, texts);
+    api->closeKey(key);
 }
 
 bool settingsKeyExists() {

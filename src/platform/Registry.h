@@ -11,8 +11,10 @@
 #include "src/platform/RegistryApi.h"
 
 #include <QString>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace tw {
 
@@ -40,6 +42,9 @@ QString CutAtNul(const QString &text);
 // The settings key's values, named by the constants of tw::Setting.
 std::optional<QString> readSetting(std::string_view valueName);
 void writeSetting(std::string_view valueName, const QString &text);
+// Several values in one write: where the store can, all of them land or none (a crash half-way
+// leaves no half-written answers).
+void writeSettings(std::initializer_list<std::pair<std::string_view, QString>> values);
 
 // Whether the settings key exists at all; a fresh installation has none yet.
 bool settingsKeyExists();

@@ -11,9 +11,12 @@
 // REG_EXPAND_SZ, REG_MULTI_SZ) passes through these calls as UTF-8 bytes, the way the
 // desktop's 8-bit calls pass it in the system code page; other types pass raw bytes.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace tw {
 
@@ -79,6 +82,12 @@ public:
                                   const std::byte *data, std::uint32_t size) = 0;
 
     virtual std::int32_t closeKey(RegistryKey key) = 0;
+
+    // Sets several plain string values (name, UTF-8 text) of one open key together. A store that
+    // can writes all of them or none; this default sets them one after another and stops at the
+    // first failure.
+    virtual std::int32_t setStringValues(RegistryKey key,
+                                         const QList<std::pair<QString, QByteArray>> &values);
 };
 
 // Installs the registry the system uses (not owned; it must outlive every use). nullptr

@@ -183,7 +183,15 @@ void StartupRun::bindTables() {
 bool StartupRun::isNewUser() const {
     // A fresh installation has no settings key at all; it needs the wizard as much as a user
     // marked new, or its first start would end at the character file check.
-    return !settingsKeyExists() || readSetting(Setting::NewUser) == QStringLiteral("1");
+    // A key with neither character paths nor NewUser holds no answers of the wizard (another
+    // program, or a hand, made it): that user has not been through the wizard either.
+    if (!settingsKeyExists())
+        return true;
+    const std::optional<QString> newUser = readSetting(Setting::NewUser);
+    if (newUser == QStringLiteral("1"))
+        return true;
+    return !newUser && readText(Setting::Pth1Agent).isEmpty() &&
+           readText(Setting::Pth2Agent).isEmpty();
 }
 
 StartupRun::Outcome StartupRun::refuseSecondInstance() {

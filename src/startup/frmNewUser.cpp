@@ -80,11 +80,13 @@ void frmNewUser::browse(const QString &filter, QLineEdit *box) {
 }
 
 void frmNewUser::finish() {
-    writeSetting(Setting::BoxUsrName, m_ui->Text1->text());
-    writeSetting(Setting::BoxStart, m_ui->Text2->text());
-    writeSetting(Setting::Pth1Agent, m_ui->Text3->text());
-    writeSetting(Setting::Pth2Agent, m_ui->Text4->text());
-    writeSetting(Setting::NewUser, QStringLiteral("0"));
+    // One write: a program killed just after Finish leaves all the answers or none, never a key
+    // with some of them and NewUser gone.
+    writeSettings({{Setting::BoxUsrName, m_ui->Text1->text()},
+                   {Setting::BoxStart, m_ui->Text2->text()},
+                   {Setting::Pth1Agent, m_ui->Text3->text()},
+                   {Setting::Pth2Agent, m_ui->Text4->text()},
+                   {Setting::NewUser, QStringLiteral("0")}});
     // The greeting welcomes a first-time user instead of the usual introduction.
     m_context.state.hiddenCells().setText(Cell::NewUsr, QStringLiteral("1"));
     hide();

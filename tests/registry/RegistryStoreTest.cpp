@@ -124,6 +124,22 @@ TEST_F(RegistryStoreFiles, aPipeInPlaceOfTheFileIsNeitherWaitedOnNorReplaced) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// Values written together land together, or not at all.
+TEST_F(RegistryStoreFiles, valuesWrittenTogetherAllLandOrNoneDoes) {
+    RegistryKey key = 0;
+    ASSERT_EQ(m_store.createKey(HKEY_CURRENT_USER, settingsKeyPath(), &key), ERROR_SUCCESS);
+    EXPECT_EQ(m_store.setStringValues(key, {{"BoxUsrName", "Ann"}, {"Bad\nName", "x"}}),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(get(settingsKeyPath(), "BoxUsrName"));
+    ASSERT_EQ(m_store.setStringValues(key, {{"BoxUsrName", "Zoë"}, {"NewUser", "0"}}),
+              ERROR_SUCCESS);
+    m_store.closeKey(key);
+    // Read back with the terminator the file form carries, as any string value.
+    EXPECT_EQ(get(settingsKeyPath(), "BoxUsrName"),
+              std::make_pair(REG_SZ, QByteArray("Zo\xC3\xAB") + '\0'));
+    EXPECT_EQ(get(settingsKeyPath(), "NewUser"), std::make_pair(REG_SZ, QByteArray("0") + '\0'));
+}
+
 TEST_F(RegistryStoreFiles, stringTypesPassAsUtf8AndAreStoredAsUtf16) {
     const QByteArray text = QStringLiteral("Zoë 中文 😀").toUtf8();
     ASSERT_EQ(set("K", "Text", REG_SZ, text), ERROR_SUCCESS);

@@ -2,6 +2,9 @@
 #include "tests/startup/MemoryRegistry.h"
 
 #include <QStringList>
+#include <utility>
+
+#include <QStringList>
 #include <cstring>
 
 namespace tw::test {
@@ -75,6 +78,20 @@ std::int32_t MemoryRegistry::setValue(RegistryKey key, const QString &valueName,
 
 std::int32_t MemoryRegistry::closeKey(RegistryKey key) {
     return m_open.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+std::int32_t MemoryRegistry::setStringValues(RegistryKey key,
+                                             const QList<std::pair<QString, QByteArray>> &values) {
+    Transcript *transcript = std::exchange(m_transcript, nullptr);
+    const std::int32_t status = RegistryApi::setStringValues(key, values);
+    m_transcript = transcript;
+    if (m_transcript && status == ERROR_SUCCESS) {
+        QStringList written;
+        for (const auto &[name, text] : values)
+            written << name + u'=' + QString::fromUtf8(text);
+        m_transcript->add(QStringLiteral("Settings ") + written.join(QStringLiteral("; ")));
+    }
+    return status;
 }
 
 } // namespace tw::test

@@ -23,6 +23,10 @@ public:
     std::int32_t setValue(RegistryKey key, const QString &valueName, std::uint32_t type,
                           const std::byte *data, std::uint32_t size) override;
     std::int32_t closeKey(RegistryKey key) override;
+    // Recorded as one line, "Settings <name>=<text>; <name>=<text>...", to show they went
+    // together.
+    std::int32_t setStringValues(RegistryKey key,
+                                 const QList<std::pair<QString, QByteArray>> &values) override;
 
     bool hasKey(RegistryRoot root, const QString &keyPath) const;
     // From now on each value written adds "Setting <name>=<text>" to the transcript (null: stop).

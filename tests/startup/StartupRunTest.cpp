@@ -158,6 +158,14 @@ TEST_F(StartupRunTest, FreshInstallationWithoutSettingsKeyGetsTheWizard) {
     EXPECT_FALSE(settingsKeyExists()) << "reading the settings creates nothing";
 }
 
+// A key that holds neither character paths nor NewUser was not made by the wizard.
+TEST_F(StartupRunTest, AKeyWithoutPathsOrNewUserGetsTheWizard) {
+    setSetting(Setting::BoxUsrName, "Ann");
+    EXPECT_EQ(run.run(), Outcome::Wizard);
+    setSetting(Setting::Pth1Agent, folder.path() + "/Wick.acs");
+    EXPECT_NE(run.run(), Outcome::Wizard) << "a stored path is an answer of the wizard";
+}
+
 TEST_F(StartupRunTest, NewUserOtherThanExactlyOneIsNoNewUser) {
     storeTwoCharacters();
     for (const QString value : {"0", " 1", "yes"}) {

@@ -183,15 +183,14 @@ TEST_F(WizardTest, FinishStoresTheAnswersAndStartsWithAWelcome) {
     for (const char *next : {"Command1", "Command2", "Command3", "Command6"})
         click(wizard, next);
 
-    EXPECT_EQ(
-        take(),
-        (QStringList{"Setting BoxUsrName=Ann", "Setting BoxStart=Hi there",
-                     "Setting Pth1Agent=" + wickPath, "Setting Pth2Agent=" + tumblePath,
-                     "Setting NewUser=0", "AgentA Play RestPose", "AgentB Play RestPose",
-                     "AgentA MoveTo 0 0", "AgentB MoveTo 0 150", "AgentA Show",
-                     "AgentA Speak Hello! Welcome to Tumblewick!", "AgentA Speak My name is Wick.",
-                     "AgentA Speak If you need any help using Tumblewick "
-                     "right-click on me and press 'Help' or just say 'Help'"}));
+    EXPECT_EQ(take(), (QStringList{"Settings BoxUsrName=Ann; BoxStart=Hi there; Pth1Agent=" +
+                                       wickPath + "; Pth2Agent=" + tumblePath + "; NewUser=0",
+                                   "AgentA Play RestPose", "AgentB Play RestPose",
+                                   "AgentA MoveTo 0 0", "AgentB MoveTo 0 150", "AgentA Show",
+                                   "AgentA Speak Hello! Welcome to Tumblewick!",
+                                   "AgentA Speak My name is Wick.",
+                                   "AgentA Speak If you need any help using Tumblewick "
+                                   "right-click on me and press 'Help' or just say 'Help'"}));
     EXPECT_EQ(state.hiddenCells().text("NewUsr"), "1");
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_FALSE(run.splash()->isVisible());
