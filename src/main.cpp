@@ -3,7 +3,9 @@
 #include "host/agent/bus/AgentBus.h"
 #include "host/agent/bus/AgentBusClient.h"
 #include "host/agent/view/AgentService.h"
+#include "host/desktop/Autostart.h"
 #include "host/desktop/LinuxDesktop.h"
+#include "host/desktop/ProgramOptions.h"
 #include "host/desktop/TerminationSignals.h"
 #include "host/records/ProgramFolder.h"
 #include "host/records/SqliteRecordStore.h"
@@ -54,6 +56,24 @@ int sendCommand(int argc, char **argv, const QString &name) {
     return 1;
 }
 
+// `tumblewick --autostart on|off` writes or removes the login entry and ends.
+int setAutostart(int argc, char **argv, bool on) {
+    const QCoreApplication app(argc, argv);
+    try {
+        if (on)
+            tw::Autostart::enable(QCoreApplication::applicationFilePath());
+        else
+            tw::Autostart::disable();
+    } catch (const tw::Failure &failure) {
+        std::fprintf(stderr, "tumblewick: %s\n", failure.description().c_str());
+        return 1;
+    }
+    std::printf(on ? "Tumblewick will start when you log in (%s).\n"
+                   : "Tumblewick will no longer start when you log in (%s).\n",
+                qPrintable(tw::Autostart::userEntryPath()));
+    return 0;
+}
+
 // The font database and the glyph machinery take tens of milliseconds to set up; the balloons,
 // menus and windows need them soon after the start. A second thread sets them up meanwhile (Qt
 // guards the fonts for both). The thread ends before the application object does.
@@ -65,8 +85,22 @@ int main(int argc, char **argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const auto command = tw::commandRequested(arguments))
-        return sendCommand(argc, argv, *command);
+    const tw::ProgramOptions options = tw::ProgramOptions::parse(arguments);
+    switch (options.action) {
+    case tw::ProgramOptions::Action::ShowHelp:
+    case tw::ProgramOptions::Action::ShowVersion:
+        std::fputs(options.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case tw::ProgramOptions::Action::Error:
+        std::fputs(options.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case tw::ProgramOptions::Action::SendCommand:
+        return sendCommand(argc, argv, options.command);
+    case tw::ProgramOptions::Action::SetAutostart:
+        return setAutostart(argc, argv, options.autostart);
+    case tw::ProgramOptions::Action::Run:
+        break;
+    }
 
     if (!haveDisplay()) {
         std::fprintf(stderr, "tumblewick: no display to show the characters on (DISPLAY is not "
@@ -121,7 +155,7 @@ int main(int argc, char **argv) {
     // without a session bus the program runs on alone. Connecting waits until the characters
     // are drawn: it would hold up the start, and clients then find them loaded.
     const tw::AgentBus::Mode busMode =
-        tw::testModeRequested(arguments) ? tw::AgentBus::Mode::Test : tw::AgentBus::Mode::Normal;
+        options.testMode ? tw::AgentBus::Mode::Test : tw::AgentBus::Mode::Normal;
     std::unique_ptr<tw::AgentBus> bus;
     QObject::connect(&agent, &tw::AgentService::settled, &app, [&agent, &bus, busMode] {
         bus =

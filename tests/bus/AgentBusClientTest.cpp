@@ -57,31 +57,5 @@ TEST_F(BusTest, CommandReachesTheRunningProgramsMainCharacter) {
     EXPECT_THAT(sent.error.toStdString(), HasSubstr("no session bus"));
 }
 
-TEST(AgentBusClient, ReadsItsSwitchesFromTheArguments) {
-    struct Case {
-        QStringList arguments;
-        std::optional<QString> command;
-        bool testMode;
-    };
-    const std::vector<Case> cases = {
-        {{"tumblewick"}, std::nullopt, false},
-        {{"tumblewick", "--command", "TellJoke"}, QString("TellJoke"), false},
-        {{"tumblewick", "--command=Open Address Book"}, QString("Open Address Book"), false},
-        {{"tumblewick", "--test-mode", "--command"}, QString(), true},
-        // The program's own path is not an option, whatever it is called.
-        {{"--command", "x"}, std::nullopt, false},
-    };
-    qunsetenv("TUMBLEWICK_TEST_MODE");
-    for (const Case &c : cases) {
-        EXPECT_EQ(commandRequested(c.arguments), c.command) << c.arguments.join(' ');
-        EXPECT_EQ(testModeRequested(c.arguments), c.testMode) << c.arguments.join(' ');
-    }
-    qputenv("TUMBLEWICK_TEST_MODE", "1");
-    EXPECT_TRUE(testModeRequested({"tumblewick"}));
-    qputenv("TUMBLEWICK_TEST_MODE", "0");
-    EXPECT_FALSE(testModeRequested({"tumblewick"}));
-    qunsetenv("TUMBLEWICK_TEST_MODE");
-}
-
 } // namespace
 } // namespace tw::test

@@ -7,7 +7,9 @@
 #include "host/agent/acs/AcsWriter.h"
 #include "src/platform/Failure.h"
 
+#include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -30,6 +32,8 @@ const char Usage[] =
     "                              ERROR and why the character cannot be used\n"
     "  frames FILE ANIMATION DIR   each frame of ANIMATION as DIR/NNN.png\n"
     "  sheet FILE OUT.png          every animation's frames, one labelled row each\n"
+    "  icon FILE OUT.png SIZE      the character at rest as a square SIZExSIZE icon\n"
+    "  icon FILE OUT.svg           the same as a scalable image, one square per pixel\n"
     "  pack SOURCE OUT.acs         build a character from a source folder\n"
     "  unpack FILE DIR             write a character out as a source folder\n"
     "  sound FILE INDEX OUT.wav    decode a sound and write it as 16-bit PCM WAVE\n";
@@ -231,6 +235,101 @@ int sheet(const std::string &path, const QString &out) {
     return 0;
 }
 
+// The character at rest (else the first frame it has), cut to what it covers and centred on a
+// square, so an icon shows the character and not the empty room around it.
+QImage restingSquare(const std::string &path) {
+    const auto file = AcsFile::open(path);
+    const AcsAnimation *rest = file->findAnimation("RestPose");
+    if (!rest || rest->frames.empty())
+        for (const AcsAnimation &a : file->animations())
+            if (!a.frames.empty()) {
+                rest = &a;
+                break;
+            }
+    if (!rest)
+        throw Failure(FailureNumber::General, path + " has no frame to draw.");
+    const QImage frame = toQImage(file->composeFrame(*rest, 0));
+    QRect covered;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qAlpha(frame.pixel(x, y)) != 0)
+                covered |= QRect(x, y, 1, 1);
+    if (covered.isEmpty())
+        throw Failure(FailureNumber::General, path + " draws nothing at rest.");
+    const int side = std::max(covered.width(), covered.height());
+    QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawImage(QPoint((side - covered.width()) / 2, (side - covered.height()) / 2), frame,
+                      covered);
+    return square;
+}
+
+// One rectangle per run of equal pixels in a row: the icon stays sharp at any size.
+QByteArray svgOf(const QImage &image) {
+    QByteArray svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                    "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
+                                    "width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\" "
+                                    "shape-rendering=\"crispEdges\">\n")
+                         .arg(image.width())
+                         .arg(image.height())
+                         .toUtf8();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width();) {
+            const QRgb pixel = image.pixel(x, y);
+            int end = x + 1;
+            while (end < image.width() && image.pixel(end, y) == pixel)
+                ++end;
+            if (qAlpha(pixel) != 0) {
+                const QColor color = QColor::fromRgba(pixel);
+                svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"1\" "
+                                      "fill=\"%4\"%5/>\n")
+                           .arg(x)
+                           .arg(y)
+                           .arg(end - x)
+                           .arg(color.name(QColor::HexRgb))
+                           .arg(color.alpha() == 255 ? QString()
+                                                     : QStringLiteral(" fill-opacity=\"%1\"")
+                                                           .arg(color.alphaF(), 0, 'f', 3))
+                           .toUtf8();
+            }
+            x = end;
+        }
+    }
+    return svg + "</svg>\n";
+}
+
+int icon(const std::string &path, const QString &out, const std::string &size) {
+    const QImage square = restingSquare(path);
+    if (out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        if (!size.empty())
+            throw Failure(FailureNumber::General, "A scalable icon takes no size.");
+        QFile file(out);
+        const QByteArray svg = svgOf(square);
+        if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.flush())
+            throw Failure(FailureNumber::PathNotFound, out.toStdString() + " cannot be written.");
+        print("Scalable icon written to " + out.toStdString());
+        return 0;
+    }
+    std::size_t used = 0;
+    int pixels = 0;
+    try {
+        pixels = std::stoi(size, &used);
+    } catch (const std::exception &) {
+    }
+    if (used == 0 || used != size.size() || pixels < 8 || pixels > 1024)
+        throw Failure(FailureNumber::General,
+                      "The icon's size must be a number of pixels from 8 to 1024, not \"" + size +
+                          "\".");
+    const QImage scaled =
+        square.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!scaled.save(out, "PNG"))
+        throw Failure(FailureNumber::PathNotFound, out.toStdString() + " cannot be written.");
+    print(std::to_string(pixels) + "x" + std::to_string(pixels) + " icon written to " +
+          out.toStdString());
+    return 0;
+}
+
 int pack(const QString &source, const std::string &out) {
     QStringList warnings;
     const AcsCharacter character = CharacterSource::read(source, &warnings);
@@ -341,6 +440,8 @@ int main(int argc, char **argv) {
             return frames(argv[2], argv[3], QString::fromLocal8Bit(argv[4]));
         if (command == "sheet" && args(2))
             return sheet(argv[2], QString::fromLocal8Bit(argv[3]));
+        if (command == "icon" && (args(2) || args(3)))
+            return icon(argv[2], QString::fromLocal8Bit(argv[3]), args(3) ? argv[4] : "");
         if (command == "pack" && args(2))
             return pack(QString::fromLocal8Bit(argv[2]), argv[3]);
         if (command == "unpack" && args(2))

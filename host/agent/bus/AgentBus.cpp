@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/bus/AgentBus.h"
-
+#ifdef TUMBLEWICK_TEST_MODE
 #include "host/agent/bus/AgentBusTesting.h"
+#endif
 
 #include <QDBusConnectionInterface>
 
@@ -38,8 +39,13 @@ AgentBus::AgentBus(AgentEngine &engine, QDBusConnection connection, Mode mode, Q
     : BusService(connection, parent), m_engine(engine),
       m_holders(QString(), connection, QDBusServiceWatcher::WatchForUnregistration) {
     registerAgentBusTypes();
+    // Builds for users carry no test interface: there Mode::Test is Mode::Normal.
+#ifdef TUMBLEWICK_TEST_MODE
     if (mode == Mode::Test)
         m_testing = std::make_unique<AgentBusTesting>(engine, connection);
+#else
+    Q_UNUSED(mode)
+#endif
     connect(&m_holders, &QDBusServiceWatcher::serviceUnregistered, this, &AgentBus::holderLeft);
     m_engine.addObserver(this);
 }

@@ -35,13 +35,11 @@
 
 namespace tw {
 
-class AgentBusTesting;
-
 class AgentBus : public BusService, private EngineObserver {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.farrowby.Tumblewick.Agent")
 public:
-    // Test publishes the Testing object as well.
+    // Test publishes the Testing object as well, in builds made with the test interface.
     enum class Mode { Normal, Test };
 
     // Bus-issued requests kept for RequestStatus; the oldest are forgotten past this many.
@@ -131,7 +129,7 @@ private:
     bool m_agentRegistered = false;
     bool m_testingRegistered = false;
     bool m_serviceRegistered = false;
-    std::unique_ptr<AgentBusTesting> m_testing;
+    std::unique_ptr<QObject> m_testing; // an AgentBusTesting, in builds that have it
     std::map<std::uint64_t, EngineRequestPtr> m_requests;
     std::map<QString, std::set<std::string>> m_holds; // holder's unique name -> character IDs
     QDBusServiceWatcher m_holders;

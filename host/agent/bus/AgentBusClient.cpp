@@ -20,24 +20,6 @@ bool fail(QString *error, const QString &why) {
 
 } // namespace
 
-bool testModeRequested(const QStringList &arguments) {
-    return arguments.contains(QStringLiteral("--test-mode")) ||
-           qgetenv("TUMBLEWICK_TEST_MODE") == "1";
-}
-
-std::optional<QString> commandRequested(const QStringList &arguments) {
-    const QString option = QStringLiteral("--command");
-    // The first argument is the program itself.
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
-        if (a == option)
-            return i + 1 < arguments.size() ? arguments[i + 1] : QString();
-        if (a.startsWith(option + u'='))
-            return a.mid(option.size() + 1);
-    }
-    return std::nullopt;
-}
-
 bool sendCommandToRunningProgram(const QString &name, QString *error) {
     return sendCommandToRunningProgram(QDBusConnection::sessionBus(), name, error);
 }
