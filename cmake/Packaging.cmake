@@ -22,14 +22,14 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pocketsphinx-en-us, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xchm")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop assistant with two animated, talking characters")
+# The synopsis above; CPack indents these lines and marks the empty one as a paragraph break.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "desktop assistant with two animated, talking characters
- Tumblewick puts two animated characters, Wick and Tumble, on the desktop. They
- greet you, tell you the time, read the tip of the day, your notes and the
- clipboard aloud with eSpeak NG and speech balloons, tell jokes, and look after
- your address book and your favourite applications. Commands come from each
- character's pop-up menu or, with PocketSphinx, by voice.
- .
- It loads Microsoft Agent 2.x character files (.acs); tumblewick-acs inspects,
- checks and builds them.")
+    "Tumblewick puts two animated characters, Wick and Tumble, on the desktop. They
+greet you, tell you the time, read the tip of the day, your notes and the
+clipboard aloud with eSpeak NG and speech balloons, tell jokes, and look after
+your address book and your favourite applications. Commands come from each
+character's pop-up menu or, with PocketSphinx, by voice.
+
+It loads Microsoft Agent 2.x character files (.acs); tumblewick-acs inspects,
+checks and builds them.")
 include(CPack)

@@ -32,20 +32,21 @@ void ProgramTest::TearDown() {
     session.reset();
 }
 
-void ProgramTest::startProgram() {
-    program = std::make_unique<ProgramUnderTest>(*session);
+void ProgramTest::startProgram(const QString &programFile) {
+    program = std::make_unique<ProgramUnderTest>(*session, QStringLiteral("tumblewick"),
+                                                 QStringList(), programFile);
     program->waitForService();
     agent =
         std::make_unique<AgentClient>(session->bus(), QStringLiteral("org.farrowby.Tumblewick"));
 }
 
-void ProgramTest::startReturningUser() {
+void ProgramTest::startReturningUser(const QString &programFile, const QString &dataFolder) {
     session->writeSettings(
         {{QStringLiteral("NewUser"), QStringLiteral("0")},
          {QStringLiteral("BoxUsrName"), QStringLiteral("Ann")},
-         {QStringLiteral("Pth1Agent"), shippedCharacter(QStringLiteral("Wick"))},
-         {QStringLiteral("Pth2Agent"), shippedCharacter(QStringLiteral("Tumble"))}});
-    startProgram();
+         {QStringLiteral("Pth1Agent"), shippedCharacter(QStringLiteral("Wick"), dataFolder)},
+         {QStringLiteral("Pth2Agent"), shippedCharacter(QStringLiteral("Tumble"), dataFolder)}});
+    startProgram(programFile);
     waitForMainAgentAtRest();
 }
 
@@ -80,8 +81,8 @@ QStringList ProgramTest::waitForLine(const QString &line, int timeoutMs) {
     return {};
 }
 
-QString ProgramTest::shippedCharacter(const QString &name) {
-    return installedDataFolder() + QStringLiteral("/Chars/") + name + QStringLiteral(".acs");
+QString ProgramTest::shippedCharacter(const QString &name, const QString &dataFolder) {
+    return dataFolder + QStringLiteral("/Chars/") + name + QStringLiteral(".acs");
 }
 
 } // namespace tw::e2e

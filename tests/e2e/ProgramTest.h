@@ -24,18 +24,21 @@ protected:
     void TearDown() override;
 
     // Starts the program on the session as it stands and waits for its service.
-    void startProgram();
-    // Settings of a user who finished the wizard earlier with the two shipped characters, then
-    // startProgram(), then waits until the main agent stands shown with nothing queued.
-    void startReturningUser();
+    void startProgram(const QString &program = programPath());
+    // Settings of a user who finished the wizard earlier with the two characters shipped in
+    // dataFolder, then startProgram(program), then waits until the main agent stands shown with
+    // nothing queued.
+    void startReturningUser(const QString &program = programPath(),
+                            const QString &dataFolder = installedDataFolder());
 
     // The main agent's state once it is visible with an empty queue.
     QVariantMap waitForMainAgentAtRest(int timeoutMs = 30000);
     // Waits until the transcript holds line; returns the transcript (empty on time-out).
     QStringList waitForLine(const QString &line, int timeoutMs = 30000);
 
-    // The character file shipped with the program.
-    static QString shippedCharacter(const QString &name);
+    // The character file shipped with the program (in dataFolder).
+    static QString shippedCharacter(const QString &name,
+                                    const QString &dataFolder = installedDataFolder());
 
     std::unique_ptr<DesktopSession> session;
     std::unique_ptr<ProgramUnderTest> program;

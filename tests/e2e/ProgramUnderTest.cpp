@@ -13,10 +13,10 @@ const QString ServiceName = QStringLiteral("org.farrowby.Tumblewick");
 }
 
 ProgramUnderTest::ProgramUnderTest(DesktopSession &session, const QString &logName,
-                                   const QStringList &arguments)
+                                   const QStringList &arguments, const QString &program)
     : m_session(session), m_logName(logName + QStringLiteral(".log")) {
     ChildProcess::Options options;
-    options.program = programPath();
+    options.program = program;
     options.arguments = QStringList{QStringLiteral("--test-mode")} + arguments;
     options.environment =
         session.environment() + QStringList{QStringLiteral("TUMBLEWICK_TEST_MODE=1")};

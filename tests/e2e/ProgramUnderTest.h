@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/e2e/ChildProcess.h"
+#include "tests/e2e/DesktopSession.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,16 +11,14 @@
 
 namespace tw::e2e {
 
-class DesktopSession;
-
-// build/bin/tumblewick running on a DesktopSession in test mode (--test-mode and
-// TUMBLEWICK_TEST_MODE=1). Its output goes to a log file of the session; it is ended when this
-// object goes, whatever state it is in.
+// build/bin/tumblewick (or another copy of the program, such as an installed one) running on a
+// DesktopSession in test mode (--test-mode and TUMBLEWICK_TEST_MODE=1). Its output goes to a log
+// file of the session; it is ended when this object goes, whatever state it is in.
 class ProgramUnderTest {
 public:
     // Starts the program; logName names its log file in the session's log folder.
     ProgramUnderTest(DesktopSession &session, const QString &logName = QStringLiteral("tumblewick"),
-                     const QStringList &arguments = {});
+                     const QStringList &arguments = {}, const QString &program = programPath());
     ~ProgramUnderTest();
 
     // Waits until the program owns org.farrowby.Tumblewick; raises HarnessError with the
