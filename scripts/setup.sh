@@ -25,6 +25,9 @@ packages=(
   pulseaudio pulseaudio-utils sox flite
   # character sound fixtures in other codecs (MP3, GSM, ADPCM) are encoded by it at test time
   ffmpeg
+  # the Debian package (cpack's DEB generator reads library dependencies with dpkg-shlibdeps)
+  # and its checks
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 sudo_cmd=()

@@ -180,6 +180,39 @@ TEST_F(AcsTool, PacksChecksDescribesDrawsAndUnpacks) {
     EXPECT_EQ(unpacked["animations"].toArray()[0].toObject()["return"].toString(), "RestPose");
 }
 
+// An icon is the character at rest, cut to what it covers: here the body's 12x12 opaque square
+// (a black left edge, the rest red), scaled, or as one rectangle per run of equal pixels.
+TEST_F(AcsTool, DrawsTheCharacterAtRestAsAnIcon) {
+    const QString acs = path("wick.acs");
+    ASSERT_EQ(tool({"pack", source(), acs}).exitCode, 0);
+
+    ToolRun r = tool({"icon", acs, path("icon.png"), "48"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage icon(path("icon.png"));
+    ASSERT_EQ(icon.size(), QSize(48, 48));
+    EXPECT_EQ(icon.pixelColor(1, 24), QColor(Qt::black));
+    EXPECT_EQ(icon.pixelColor(24, 24), QColor(Qt::red));
+    EXPECT_EQ(icon.pixelColor(47, 47), QColor(Qt::red));
+
+    r = tool({"icon", acs, path("icon.svg")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString svg = QString::fromUtf8(contents(path("icon.svg")));
+    EXPECT_TRUE(svg.contains(R"(viewBox="0 0 12 12")")) << svg.toStdString();
+    EXPECT_EQ(svg.count("<rect "), 24);
+    EXPECT_TRUE(svg.contains(R"(<rect x="0" y="11" width="1" height="1" fill="#000000"/>)"));
+    EXPECT_TRUE(svg.contains(R"(<rect x="1" y="11" width="11" height="1" fill="#ff0000"/>)"));
+
+    for (const QStringList &wrong : {QStringList{"icon", acs, path("x.png"), "big"},
+                                     QStringList{"icon", acs, path("x.png"), "4"},
+                                     QStringList{"icon", acs, path("x.svg"), "48"}}) {
+        r = tool(wrong);
+        EXPECT_EQ(r.exitCode, 1) << wrong.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("tumblewick-acs: ")) << r.err.toStdString();
+    }
+    EXPECT_EQ(tool({"icon", acs, path("x.png")}).exitCode, 1); // a PNG needs its size
+    EXPECT_FALSE(QFile::exists(path("x.png")));
+}
+
 TEST_F(AcsTool, ExplainsWhatIsWrong) {
     m_json["palette"] = QJsonArray{"#000000", "#00ff00", "#0000ff", "#000000"}; // no red
     writeJson();

@@ -26,9 +26,12 @@ struct Finished {
     QString output; // standard output and error together
 };
 
-Finished run(const QString &program, const QStringList &arguments, int timeoutMs = 120000) {
+Finished run(const QString &program, const QStringList &arguments, int timeoutMs = 120000,
+             const QStringList &environment = {}) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!environment.isEmpty())
+        process.setEnvironment(environment);
     process.start(program, arguments);
     Finished result;
     if (!process.waitForFinished(timeoutMs)) {
@@ -158,6 +161,21 @@ TEST_F(PackageTest, TheInstalledProgramFindsItsDataAndSpeechModule) {
             {QStringLiteral("check"), root + "/usr/share/tumblewick/Chars/Wick.acs"});
     EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
     EXPECT_THAT(check.output.toStdString(), StartsWith("OK "));
+
+    // Switched on, the login entry starts this very program; switched off, it is gone.
+    const QStringList environment = session->environment();
+    const QString entry = session->root() + QStringLiteral("/config/autostart/tumblewick.desktop");
+    const Finished on =
+        run(installed, {QStringLiteral("--autostart"), QStringLiteral("on")}, 30000, environment);
+    EXPECT_EQ(on.exitCode, 0) << on.output.toStdString();
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << on.output.toStdString();
+    EXPECT_THAT(QString::fromUtf8(written.readAll()).toStdString(),
+                HasSubstr("\nExec=" + installed.toStdString() + "\n"));
+    const Finished off =
+        run(installed, {QStringLiteral("--autostart"), QStringLiteral("off")}, 30000, environment);
+    EXPECT_EQ(off.exitCode, 0) << off.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(entry));
 
     startReturningUser(installed, root + QStringLiteral("/usr/share/tumblewick"));
     // The program's folder was filled from the scratch root's data.
