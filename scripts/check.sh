@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every check: formatting, all tests, the unit tests
-# again under AddressSanitizer and UBSan, and the fuzzers for a short bounded time.
+# again under AddressSanitizer and UBSan, and the fuzzers for a short bounded time. The Debian
+# package is checked among all tests (label "package"): cpack on the dev build, lintian, and the
+# program installed into a scratch root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
