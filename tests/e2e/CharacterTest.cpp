@@ -8,6 +8,8 @@
 #include "tests/e2e/Waiting.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QProcess>
+
 #include <gmock/gmock.h>
 
 #include <optional>
@@ -198,6 +200,40 @@ TEST_F(CharacterTest, ChoosingAMenuEntryRaisesTheCommandAndTheProgramAnswersIt) 
     EXPECT_EQ(refused.errorName(), QString::fromLatin1(AgentBusError::CommandDisabled));
     pause(300);
     EXPECT_FALSE(agent->signalLines().contains(QStringLiteral("Command AgentA space")));
+}
+
+// `tumblewick --command NAME` from a terminal: refused plainly while no program runs, then handed
+// to the running program's main character, which answers it.
+TEST_F(CharacterTest, TheCommandLineHandsACommandToTheRunningProgram) {
+    const auto sendCommand = [&](const QString &name, QString *output) {
+        QProcess process;
+        process.setEnvironment(session->environment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(programPath(), {QStringLiteral("--command"), name});
+        if (!process.waitForFinished(30000))
+            return -1;
+        *output = QString::fromLocal8Bit(process.readAll());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString output;
+    EXPECT_EQ(sendCommand(QStringLiteral("ThanksA"), &output), 1);
+    EXPECT_EQ(output, QStringLiteral("tumblewick: Tumblewick is not running.\n"));
+
+    startReturningUser();
+    const qsizetype before = agent->transcript().size();
+    EXPECT_EQ(sendCommand(QStringLiteral("ThanksA"), &output), 0) << output.toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return agent->signalLines().contains(QStringLiteral("Command AgentA ThanksA")); },
+        15000))
+        << agent->signalLines().join(u'\n').toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const QString &line : agent->transcript().mid(before))
+                if (line.startsWith(QStringLiteral("AgentA Speak ")))
+                    return true;
+            return false;
+        },
+        15000));
 }
 
 } // namespace
