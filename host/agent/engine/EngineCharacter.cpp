@@ -136,7 +136,7 @@ EngineRequestPtr EngineCharacter::speak(const std::string &text, const std::stri
     checkLoaded();
     // Mistakes the caller can see now are raised now, not reported later by the request.
     for (const std::string &alternative : SpeechMarkup::alternatives(text))
-        SpeechMarkup::parse(SpeechStatement{alternative, soundFile});
+        SpeechMarkup::check(SpeechStatement{alternative, soundFile});
     if (!soundFile.empty())
         m_engine->m_services.speech.checkSoundFile(soundFile);
     Queued q;

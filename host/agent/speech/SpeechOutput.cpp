@@ -144,7 +144,9 @@ int SpeechOutput::speak(const SpeechRequest &request) {
     SpeechWorker *worker = m_worker;
     QMetaObject::invokeMethod(
         m_worker,
-        [worker, id, request, cancel, heard] { worker->synthesize(id, request, cancel, heard); },
+        [worker, id, request, cancel, heard]() mutable {
+            worker->synthesize(id, std::move(request), cancel, heard);
+        },
         Qt::QueuedConnection);
     // Speech in the engine's format opens its stream now, while the speech thread makes the
     // first sound, and plays that sound at once if it is already there.

@@ -469,8 +469,12 @@ struct SpeechStream::State {
 };
 
 SpeechStream::SpeechStream(SpeechRequest request) : m(std::make_unique<State>(std::move(request))) {
-    if (m->request.script.statement.soundFile.empty())
+    if (m->request.script.statement.soundFile.empty()) {
         m->segments = SegmentBuilder(settingsOf(m->request.voice)).build(m->request.script);
+        // The segments say it all now; a long text need not be held twice.
+        m->request.script.parts = {};
+        m->request.script.statement.text = {};
+    }
 }
 
 SpeechStream::~SpeechStream() = default;

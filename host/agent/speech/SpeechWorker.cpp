@@ -20,12 +20,12 @@ SpeechWorker::SpeechWorker() = default;
 
 SpeechWorker::~SpeechWorker() = default;
 
-void SpeechWorker::synthesize(int id, const SpeechRequest &request, const CancelFlag &cancel,
+void SpeechWorker::synthesize(int id, SpeechRequest request, const CancelFlag &cancel,
                               const HeardMs &heard) {
     if (*cancel)
         return;
     Job job;
-    job.stream = std::make_unique<SpeechStream>(request);
+    job.stream = std::make_unique<SpeechStream>(std::move(request));
     job.cancel = cancel;
     job.heard = heard;
     m_jobs.insert_or_assign(id, std::move(job));

@@ -35,7 +35,7 @@ public:
 
     // Runs on the speech thread. Ends with a last chunk, or failed(), or nothing when
     // cancelled. Without heard, the whole utterance is made at once.
-    void synthesize(int id, const SpeechRequest &request, const CancelFlag &cancel,
+    void synthesize(int id, SpeechRequest request, const CancelFlag &cancel,
                     const HeardMs &heard = {});
 
     static constexpr int BatchMs = 250; // sound gathered into one chunk after the first
