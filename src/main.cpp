@@ -17,7 +17,7 @@
 #include "src/platform/Failure.h"
 #include "src/platform/FailureHandling.h"
 #include "src/platform/RecordStore.h"
-#include "src/platform/RegistryApi.h"
+#include "src/platform/Registry.h"
 #include "src/startup/StartupRun.h"
 #include "src/state/SharedState.h"
 #include "src/state/SystemContext.h"
@@ -123,6 +123,20 @@ int main(int argc, char **argv) {
                                                   QStringLiteral("/instance.lock")});
     tw::RegistryStore registry;
     tw::setRegistryApi(&registry);
+    // Settings that cannot be saved (a read-only file or folder, a full disk) are told once, after
+    // the handler that wrote them has finished, instead of being lost without a word.
+    tw::setSettingsWriteFailureHandler([&desktop](const QString &reason) {
+        qWarning("tumblewick: settings not saved: %s", qPrintable(reason));
+        QMetaObject::invokeMethod(
+            qApp,
+            [&desktop, reason] {
+                desktop.messageBox(QStringLiteral("Tumblewick cannot save its settings, so changes "
+                                                  "made now will be lost when it ends.\n\n") +
+                                       reason,
+                                   tw::MessageButtons::OK, tw::MessageIcon::Exclamation);
+            },
+            Qt::QueuedConnection);
+    });
     tw::SqliteRecordStore records;
     tw::setRecordStore(&records);
     try {
@@ -179,5 +193,7 @@ int main(int argc, char **argv) {
     helpFolder.wait();
     tw::StartupRun startup(context);
     startup.run();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    tw::setSettingsWriteFailureHandler({});
+    return result;
 }

@@ -22,6 +22,18 @@ namespace tw {
 
 namespace {
 
+// Why this thread's last write failed, for the message the user sees.
+thread_local QString lastFailure;
+
+std::int32_t fail(std::int32_t status, QString reason) {
+    lastFailure = std::move(reason);
+    return status;
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Larger files are not registry files this program wrote; they read as unreadable.
 constexpr qint64 MaxFileSize = qint64(64) << 20;
 // A writer holds the lock for milliseconds; one that waits this long gives up.
@@ -274,15 +286,40 @@ std::int32_t replaceFile(const QString &path, const QByteArray &bytes) {
     QByteArray temp = nativePath(tempPrefix(path)) + "XXXXXX";
     Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0)
-        return ERROR_CANTWRITE;
+        return fail(ERROR_CANTWRITE, QStringLiteral("No file can be made in %1: %2.")
+                                         .arg(QFileInfo(path).absolutePath(), systemError(errno)));
     bool ok = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    if (!ok || ::rename(temp.constData(), nativePath(path).constData()) != 0) {
+    int error = errno;
+    if (!fd.close() && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.constData(), nativePath(path).constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
         ::unlink(temp.constData());
-        return ERROR_CANTWRITE;
+        return fail(ERROR_CANTWRITE,
+                    QStringLiteral("%1 cannot be written: %2.").arg(path, systemError(error)));
     }
     syncFolder(QFileInfo(path).absolutePath());
     return ERROR_SUCCESS;
+}
+
+// A settings file whose owner took away its write permission is the user's wish not to have it
+// changed; replacing it by rename would get round that.
+bool madeReadOnly(const QString &path) {
+    struct stat info {};
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_mode & S_IWUSR) == 0;
+}
+
+QString unreadableReason(const QString &path) {
+    struct stat info {};
+    if (::stat(nativePath(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        return QStringLiteral("%1 is not a file.").arg(path);
+    return QStringLiteral("%1 cannot be read.").arg(path);
 }
 
 } // namespace
@@ -348,24 +385,34 @@ std::shared_ptr<const RegKey> RegistryStore::currentRoot(RegistryRoot root) cons
 
 std::int32_t RegistryStore::update(RegistryRoot root, const Change &change) {
     if (!ensureFolder(m_folder))
-        return ERROR_CANTWRITE;
+        return fail(
+            ERROR_CANTWRITE,
+            QStringLiteral("The folder %1 cannot be made: %2.").arg(m_folder, systemError(errno)));
     const QString path = filePath(root);
     const WriteLock lock(path + QStringLiteral(".lock"));
     if (!lock.locked())
-        return ERROR_CANTWRITE;
+        return fail(ERROR_CANTWRITE, QStringLiteral("%1 cannot be locked for writing.").arg(path));
     removeStaleTemps(path);
     LoadedFile current = loadFile(path);
     if (current.state == FileState::Unreadable)
-        return ERROR_CANTREAD;
+        return fail(ERROR_CANTREAD, unreadableReason(path));
     RegKey &rootKey = current.top.ensureChild(registryRootName(root));
     if (const std::int32_t status = change(rootKey); status != ERROR_SUCCESS)
         return status;
     const QByteArray bytes = RegFile::serialize(current.top);
     if (current.state == FileState::Readable && bytes == current.bytes)
         return ERROR_SUCCESS;
+    if (madeReadOnly(path))
+        return fail(ERROR_ACCESS_DENIED, QStringLiteral("%1 is read-only.").arg(path));
     if (current.state == FileState::Unparsable && !keepUnparsable(path))
-        return ERROR_CANTWRITE;
+        return fail(ERROR_CANTWRITE,
+                    QStringLiteral("%1 is damaged and cannot be kept aside before it is replaced.")
+                        .arg(path));
     return replaceFile(path, bytes);
+}
+
+QString RegistryStore::failureReason() const {
+    return lastFailure;
 }
 
 std::int32_t RegistryStore::addKey(RegistryRoot root, QStringList path, RegistryKey *key) {

@@ -51,6 +51,10 @@ public:
     // All the values in one rewrite of the file: every one of them lands, or none.
     std::int32_t setStringValues(RegistryKey key,
                                  const QList<std::pair<QString, QByteArray>> &values) override;
+    // Names the file or folder and what is wrong with it. A file its owner made read-only
+    // (no write permission for the owner) is never replaced: writes to it fail with
+    // ERROR_ACCESS_DENIED.
+    QString failureReason() const override;
 
     // Registers programFolder, the folder that holds the shipped characters' "Chars" folder,
     // as the agent control's help folder: the unnamed default value of AgentHelpFolderKeyPath

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <mutex>
 
 namespace tw {
 
@@ -14,6 +15,44 @@ std::atomic<RegistryApi *> installedApi{nullptr};
 
 QString fromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+struct WriteFailures {
+    std::mutex mutex;
+    SettingsWriteFailureHandler handler;
+    QString lastReason;
+    bool told = false; // the user knows writes fail; cleared by a write that succeeds
+};
+
+WriteFailures &writeFailures() {
+    static WriteFailures failures;
+    return failures;
+}
+
+// Notes a write's outcome and tells the user of the first failure in a row.
+bool noteWrite(RegistryApi &api, std::int32_t status, WriteFailureNotice notice) {
+    WriteFailures &failures = writeFailures();
+    SettingsWriteFailureHandler handler;
+    QString reason;
+    {
+        const std::lock_guard guard(failures.mutex);
+        if (status == ERROR_SUCCESS) {
+            failures.told = false;
+            return true;
+        }
+        reason = api.failureReason();
+        if (reason.isEmpty())
+            reason = QStringLiteral("The settings store answered with error %1.").arg(status);
+        failures.lastReason = reason;
+        if (failures.told)
+            return false;
+        failures.told = true;
+        if (notice == WriteFailureNotice::Once)
+            handler = failures.handler;
+    }
+    if (handler)
+        handler(reason);
+    return false;
 }
 
 } // namespace
@@ -60,18 +99,34 @@ std::optional<QString> ReadSetting(RegistryRoot root, const QString &keyPath,
     return result;
 }
 
-void WriteSetting(RegistryRoot root, const QString &keyPath, const QString &valueName,
+void setSettingsWriteFailureHandler(SettingsWriteFailureHandler handler) {
+    WriteFailures &failures = writeFailures();
+    const std::lock_guard guard(failures.mutex);
+    failures.handler = std::move(handler);
+    failures.told = false;
+}
+
+QString lastSettingsWriteFailure() {
+    WriteFailures &failures = writeFailures();
+    const std::lock_guard guard(failures.mutex);
+    return failures.lastReason;
+}
+
+bool WriteSetting(RegistryRoot root, const QString &keyPath, const QString &valueName,
                   const QString &text) {
     RegistryApi *api = registryApi();
     if (!api)
-        return;
+        return false;
     // The stored length is the text's own, no terminator; in UTF-8 that is its byte count.
     const QByteArray bytes = text.toUtf8();
     RegistryKey key = 0;
-    api->createKey(root, keyPath, &key);
-    api->setValue(key, valueName, REG_SZ, reinterpret_cast<const std::byte *>(bytes.constData()),
-                  static_cast<std::uint32_t>(bytes.size()));
+    std::int32_t status = api->createKey(root, keyPath, &key);
+    if (status == ERROR_SUCCESS)
+        status = api->setValue(key, valueName, REG_SZ,
+                               reinterpret_cast<const std::byte *>(bytes.constData()),
+                               static_cast<std::uint32_t>(bytes.size()));
     api->closeKey(key);
+    return noteWrite(*api, status, WriteFailureNotice::Once);
 }
 
 std::optional<QString> QueryStringValue(RegistryKey openKey, const QString &valueName) {
@@ -102,21 +157,24 @@ std::optional<QString> readSetting(std::string_view valueName) {
     return ReadSetting(HKEY_CURRENT_USER, fromView(SettingsKeyPath), fromView(valueName));
 }
 
-void writeSetting(std::string_view valueName, const QString &text) {
-    WriteSetting(HKEY_CURRENT_USER, fromView(SettingsKeyPath), fromView(valueName), text);
+bool writeSetting(std::string_view valueName, const QString &text) {
+    return WriteSetting(HKEY_CURRENT_USER, fromView(SettingsKeyPath), fromView(valueName), text);
 }
 
-void writeSettings(std::initializer_list<std::pair<std::string_view, QString>> values) {
+bool writeSettings(std::initializer_list<std::pair<std::string_view, QString>> values,
+                   WriteFailureNotice notice) {
     RegistryApi *api = registryApi();
     if (!api)
-        return;
+        return false;
     QList<std::pair<QString, QByteArray>> texts;
     for (const auto &[name, text] : values)
         texts.append({fromView(name), text.toUtf8()});
     RegistryKey key = 0;
-    if (api->createKey(HKEY_CURRENT_USER, fromView(SettingsKeyPath), &key) == ERROR_SUCCESS)
-        api->setStringValues(key, texts);
+    std::int32_t status = api->createKey(HKEY_CURRENT_USER, fromView(SettingsKeyPath), &key);
+    if (status == ERROR_SUCCESS)
+        status = api->setStringValues(key, texts);
     api->closeKey(key);
+    return noteWrite(*api, status, notice);
 }
 
 bool settingsKeyExists() {

@@ -88,6 +88,10 @@ public:
     // first failure.
     virtual std::int32_t setStringValues(RegistryKey key,
                                          const QList<std::pair<QString, QByteArray>> &values);
+
+    // Why the last call of this thread that failed did so, in words a user can act on; empty
+    // when the store cannot tell.
+    virtual QString failureReason() const { return {}; }
 };
 
 // Installs the registry the system uses (not owned; it must outlive every use). nullptr

@@ -82,11 +82,22 @@ void frmNewUser::browse(const QString &filter, QLineEdit *box) {
 void frmNewUser::finish() {
     // One write: a program killed just after Finish leaves all the answers or none, never a key
     // with some of them and NewUser gone.
-    writeSettings({{Setting::BoxUsrName, m_ui->Text1->text()},
-                   {Setting::BoxStart, m_ui->Text2->text()},
-                   {Setting::Pth1Agent, m_ui->Text3->text()},
-                   {Setting::Pth2Agent, m_ui->Text4->text()},
-                   {Setting::NewUser, QStringLiteral("0")}});
+    const bool stored = writeSettings({{Setting::BoxUsrName, m_ui->Text1->text()},
+                                       {Setting::BoxStart, m_ui->Text2->text()},
+                                       {Setting::Pth1Agent, m_ui->Text3->text()},
+                                       {Setting::Pth2Agent, m_ui->Text4->text()},
+                                       {Setting::NewUser, QStringLiteral("0")}},
+                                      WriteFailureNotice::Caller);
+    if (!stored) {
+        // The start-up run would only find a new user again and bring the wizard back: the user
+        // learns why and can put it right and press Finish again, or close the wizard.
+        m_context.desktop.messageBox(
+            QStringLiteral("Your answers could not be saved.\n\n") + lastSettingsWriteFailure() +
+                QStringLiteral("\n\nPut this right and press Finish again, or close this window "
+                               "to end Tumblewick."),
+            MessageButtons::OK, MessageIcon::Exclamation);
+        return;
+    }
     // The greeting welcomes a first-time user instead of the usual introduction.
     m_context.state.hiddenCells().setText(Cell::NewUsr, QStringLiteral("1"));
     hide();

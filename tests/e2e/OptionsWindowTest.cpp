@@ -196,6 +196,35 @@ TEST_F(OptionsWindowTest, DoubleClickResetsBothCharactersAndADragIsStored) {
     EXPECT_EQ(agent->state(Main).value(QStringLiteral("left")).toInt(), left);
 }
 
+// A settings file the user made read-only is left as it is, and the user hears once why the
+// places of the characters are not kept, however many drags follow.
+TEST_F(OptionsWindowTest, ReadOnlySettingsAreKeptAndTheUserIsToldOnce) {
+    startReturningUser();
+    waitForMainAgentAtRest();
+    const QString file = session->registryDir() + QStringLiteral("/HKEY_CURRENT_USER.reg");
+    const QString before = session->settingsText();
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+
+    const QPoint from = centreOf(agent->state(Main));
+    ASSERT_NO_FATAL_FAILURE(agent->drag(Main, from, from + QPoint(90, 40)));
+    const auto told = [&] {
+        QList<BusWindow> boxes;
+        for (const BusWindow &box : agent->dialogs())
+            if (box.text.contains(QStringLiteral("cannot save its settings")))
+                boxes.append(box);
+        return boxes;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }, 10000))
+        << "no message about the settings";
+    ASSERT_NO_FATAL_FAILURE(agent->drag(Main, from + QPoint(90, 40), from));
+    waitForMainAgentAtRest();
+    const QList<BusWindow> boxes = told();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_THAT(boxes[0].text.toStdString(), HasSubstr("HKEY_CURRENT_USER.reg is read-only."));
+    EXPECT_EQ(session->settingsText(), before);
+    EXPECT_EQ(QFileInfo(file).permissions() & QFile::WriteOwner, 0);
+}
+
 // A session manager ends programs with SIGTERM: the positions are stored as at the character
 // service's own shutdown, and the program ends at once and cleanly.
 TEST_F(OptionsWindowTest, TerminationStoresBothPositionsAndEndsTheProgram) {

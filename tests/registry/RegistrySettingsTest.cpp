@@ -267,5 +267,36 @@ TEST(RegistryCutAtNul, givesTheTextBeforeTheFirstNul) {
         EXPECT_EQ(CutAtNul(text), cut);
 }
 
+// Writes that fail are told once per run of failures, with the store's reason; the caller that
+// tells the user itself is not told again by the handler.
+TEST_F(RegistrySettings, aFailingWriteIsToldOnceUntilOneSucceeds) {
+    QStringList told;
+    setSettingsWriteFailureHandler([&](const QString &reason) { told.append(reason); });
+    const QString file = m_store.filePath(HKEY_CURRENT_USER);
+    ASSERT_TRUE(writeSetting(Setting::BoxUsrName, "Ann"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+
+    EXPECT_FALSE(writeSetting(Setting::BoxUsrName, "Bea"));
+    EXPECT_FALSE(writeSettings({{Setting::BoxStart, "Hi"}, {Setting::NewUser, "0"}}));
+    EXPECT_FALSE(writeSetting(Setting::AgentATop, "10"));
+    EXPECT_EQ(told, QStringList{file + " is read-only."});
+    EXPECT_EQ(readSetting(Setting::BoxUsrName), "Ann");
+
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_TRUE(writeSetting(Setting::AgentATop, "10"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+    EXPECT_FALSE(writeSetting(Setting::AgentATop, "20"));
+    EXPECT_EQ(told.size(), 2) << "a new run of failures is told again";
+
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_TRUE(writeSetting(Setting::AgentATop, "10"));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+    EXPECT_FALSE(writeSettings({{Setting::NewUser, "0"}}, WriteFailureNotice::Caller));
+    EXPECT_EQ(lastSettingsWriteFailure(), file + " is read-only.");
+    EXPECT_FALSE(writeSetting(Setting::AgentATop, "20"));
+    EXPECT_EQ(told.size(), 2) << "the caller told the user already";
+    setSettingsWriteFailureHandler({});
+}
+
 } // namespace
 } // namespace tw

@@ -124,6 +124,46 @@ TEST_F(RegistryStoreFiles, aPipeInPlaceOfTheFileIsNeitherWaitedOnNorReplaced) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// Places a write cannot go answer with a failure whose reason names the place, and leave
+// whatever is there as it was. The file's owner making it read-only counts, even for root.
+TEST_F(RegistryStoreFiles, aWriteThatCannotLandSaysWhyAndChangesNothing) {
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        std::int32_t status;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [&] {
+             ASSERT_EQ(set("Software", "A", REG_SZ, "kept"), ERROR_SUCCESS);
+             ASSERT_TRUE(QFile::setPermissions(userFile(), QFile::ReadOwner));
+         },
+         ERROR_ACCESS_DENIED, "HKEY_CURRENT_USER.reg is read-only."},
+        {"folder in the file's place", [&] { ASSERT_TRUE(QDir().mkpath(userFile())); },
+         ERROR_CANTREAD, "HKEY_CURRENT_USER.reg is not a file."},
+        {"file in the folder's place",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/config"));
+             writeBytes(folder(), "not a folder");
+         },
+         ERROR_CANTWRITE, "config/tumblewick cannot be made"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.path() + "/config").removeRecursively();
+        c.arrange();
+        const QByteArray before = QFileInfo(userFile()).isFile() ? readBytes(userFile()) : "";
+        EXPECT_EQ(set("Software", "A", REG_SZ, "new"), c.status);
+        EXPECT_TRUE(m_store.failureReason().contains(QString::fromUtf8(c.reason)))
+            << m_store.failureReason().toStdString();
+        if (QFileInfo(userFile()).isFile()) {
+            EXPECT_EQ(readBytes(userFile()), before);
+        }
+        QFile::setPermissions(userFile(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
 // Values written together land together, or not at all.
 TEST_F(RegistryStoreFiles, valuesWrittenTogetherAllLandOrNoneDoes) {
     RegistryKey key = 0;

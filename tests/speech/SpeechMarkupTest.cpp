@@ -229,7 +229,13 @@ TEST(SpeechMarkup, RepeatMustBeAlone) {
             EXPECT_EQ(f.number(), LastStatementNotAlone);
             EXPECT_NE(f.description().find("alone"), std::string::npos);
         }
+        // The check made before a Speak is queued refuses the same statements.
+        EXPECT_THROW(SpeechMarkup::check(s), Failure) << s.text;
     }
+    for (const SpeechStatement &fine :
+         {SpeechStatement{" \\Lst\\ ", ""}, SpeechStatement{"Hello \\pau=10\\ there", "a.wav"},
+          SpeechStatement{"Odd \\Foo=\\ tags \\", ""}})
+        EXPECT_NO_THROW(SpeechMarkup::check(fine)) << fine.text;
 }
 
 TEST(SpeechMarkup, Alternatives) {

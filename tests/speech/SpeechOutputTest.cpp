@@ -123,6 +123,31 @@ TEST_F(SpeechOutputTest, SilentPlaybackFollowsTheSynthesizedLength) {
     EXPECT_EQ(m_finished[id], 1);
 }
 
+// Sound is made only a few seconds ahead of what has been heard, so a book read aloud holds
+// no more memory than a sentence, and every word still comes, in order, to the end.
+TEST_F(SpeechOutputTest, ALongTextIsMadeOnlyAlittleAheadOfWhatIsHeard) {
+    std::string text;
+    for (int i = 0; text.size() < 6000; ++i)
+        text += "This is sentence " + std::to_string(i) + " of a text read out loud. ";
+    const SpeechRequest r = request(text);
+    const int id = m_out.speak(r);
+    ASSERT_TRUE(waitFor([&] { return m_out.producedMs(id) > 0; }));
+    QThread::msleep(300); // time enough to make all of it, were nothing holding it back
+    QCoreApplication::processEvents();
+    const qint64 ahead = m_out.producedMs(id);
+    EXPECT_LT(ahead, 90000) << "made far ahead of the clock at 0";
+    EXPECT_EQ(m_out.duration(id), -1) << "the whole text was made at once";
+
+    for (int step = 0; step < 2000 && m_finished[id] == 0 && m_failures.empty(); ++step) {
+        waitFor([&] { return m_out.producedMs(id) > m_now || m_out.duration(id) >= 0; });
+        runTo(m_now + 2000);
+        EXPECT_LT(m_out.producedMs(id) - m_now, 90000);
+    }
+    EXPECT_EQ(m_finished[id], 1);
+    EXPECT_GT(m_now, 3 * ahead) << "the text is long";
+    EXPECT_EQ(m_words[id], range(r.script.balloonWords.size()));
+}
+
 TEST_F(SpeechOutputTest, SpeechOffKeepsTheTiming) {
     m_out.setAudioEnabled(false);
     const int id = speakFully(request("Speech is off, but the balloon still moves."));

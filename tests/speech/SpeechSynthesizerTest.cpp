@@ -306,6 +306,38 @@ TEST(SpeechSynthesizer, StreamsInChunksAndCanBeCancelled) {
     EXPECT_GT(say("Still here.").durationMs, 0);
 }
 
+// A long text is made a piece at a time, each piece a short stretch of sound, so whoever plays
+// it decides how far ahead sound is made; the pieces together say every word once, in order.
+// A text without a single blank is cut too.
+TEST(SpeechSynthesizer, ALongTextIsMadeAPieceAtATime) {
+    std::string prose;
+    for (int i = 0; prose.size() < 3000; ++i)
+        prose += "Sentence number " + std::to_string(i) + " goes on for a little while. ";
+    std::string unbroken;
+    for (int i = 0; unbroken.size() < 3000; ++i)
+        unbroken += char('a' + i % 26);
+    for (const std::string &text : {prose, unbroken}) {
+        const SpeechScript script = SpeechMarkup::parse(text);
+        SpeechStream stream({script, {}});
+        SpeechTimeline timeline;
+        int pieces = 0;
+        std::int64_t longest = 0;
+        for (bool more = true; more; ++pieces) {
+            const std::int64_t before = stream.producedMs();
+            more = stream.next([&](SpeechChunk &&c) {
+                timeline.append(std::move(c));
+                return true;
+            });
+            longest = std::max(longest, stream.producedMs() - before);
+        }
+        EXPECT_GE(pieces, 3) << text.substr(0, 20);
+        EXPECT_LT(longest, 60000) << "a piece of a minute or more";
+        EXPECT_EQ(timeline.values(SpeechEvent::Kind::Word), range(int(script.balloonWords.size())));
+        EXPECT_EQ(timeline.durationMs, stream.producedMs());
+        EXPECT_FALSE(stream.cancelled());
+    }
+}
+
 TEST(SpeechSynthesizer, VoiceNames) {
     struct Case {
         std::uint16_t language;

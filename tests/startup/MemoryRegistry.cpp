@@ -69,6 +69,8 @@ std::int32_t MemoryRegistry::setValue(RegistryKey key, const QString &valueName,
     const auto open = m_open.find(key);
     if (open == m_open.end())
         return ERROR_INVALID_HANDLE;
+    if (!m_failure.isEmpty())
+        return ERROR_CANTWRITE;
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     m_keys[open->second][fold(valueName)] = {type, bytes};
     if (m_transcript)

@@ -28,7 +28,11 @@ public:
     std::int32_t setStringValues(RegistryKey key,
                                  const QList<std::pair<QString, QByteArray>> &values) override;
 
+    QString failureReason() const override { return m_failure; }
+
     bool hasKey(RegistryRoot root, const QString &keyPath) const;
+    // From now on every write fails with ERROR_CANTWRITE and this reason (empty: writes work).
+    void failWrites(const QString &reason) { m_failure = reason; }
     // From now on each value written adds "Setting <name>=<text>" to the transcript (null: stop).
     void recordWritesTo(Transcript *transcript) { m_transcript = transcript; }
 
@@ -44,6 +48,7 @@ private:
     std::map<RegistryKey, KeyId> m_open;
     RegistryKey m_nextHandle = 1;
     Transcript *m_transcript = nullptr;
+    QString m_failure;
 };
 
 } // namespace tw::test

@@ -210,6 +210,29 @@ TEST_F(WizardTest, FinishWithoutCharactersStoresThemAndOffersTheCharacterErrorDi
     EXPECT_TRUE(run.characterErrorDialog()->isVisible());
 }
 
+// Answers that cannot be stored would only bring the wizard back at the next step: the user is
+// told why on each Finish and the wizard stays, answers and all.
+TEST_F(WizardTest, FinishThatCannotStoreTheAnswersSaysWhyAndKeepsTheWizard) {
+    registry.failWrites("/home/ann/.config/tumblewick is read-only.");
+    type(wizard, "Text1", "Ann");
+    for (int press = 0; press < 2; ++press)
+        click(wizard, "Command6");
+
+    ASSERT_EQ(desktop.messageBoxes().size(), 2u) << "told on every Finish";
+    EXPECT_EQ(desktop.messageBoxes()[1].text,
+              "Your answers could not be saved.\n\n/home/ann/.config/tumblewick is read-only.\n\n"
+              "Put this right and press Finish again, or close this window to end Tumblewick.");
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(text(wizard, "Text1"), "Ann");
+    EXPECT_FALSE(desktop.ended());
+    EXPECT_EQ(run.characterErrorDialog(), nullptr);
+
+    registry.failWrites("");
+    click(wizard, "Command6");
+    EXPECT_EQ(setting(Setting::BoxUsrName), "Ann");
+    EXPECT_FALSE(wizard->isVisible());
+}
+
 TEST_F(WizardTest, ClosingTheWizardEndsTheSystemWithNothingStored) {
     type(wizard, "Text1", "Ann");
     wizard->close();

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace tw;
 using namespace tw::test;
@@ -261,6 +262,67 @@ TEST_F(CharacterWindowTest, BalloonShowsTheSpokenWordsThenHides) {
     EXPECT_TRUE(balloon()->isVisible());
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_TRUE(waitFor([&] { return !balloon()->isVisible(); }));
+}
+
+// A long text: word after word, the balloon shows the same last lines as laying out everything
+// said so far would, though it lays out only the newest line. A text with no blank, shown whole,
+// shows its end.
+TEST_F(CharacterWindowTest, ALongTextScrollsThroughTheBalloonLineByLine) {
+    loadShown(QStringLiteral("AgentA"));
+    agent().moveTo(300, 400);
+    ASSERT_TRUE(waitFor([&] { return window()->pos() == QPoint(300, 400); }));
+    QString text;
+    const QStringList words{
+        "a",      "tumbling",        "wick", "of", "lantern-light,", "Über", "ninety",
+        "miles!", "extraordinarily", "x"};
+    for (int i = 0; text.size() < 3000; ++i)
+        text += words[(i * 7) % words.size()] + u' ';
+    agent().speak(text);
+    ASSERT_TRUE(waitFor([&] { return !m_speech->requests.empty(); }));
+    const int id = m_speech->lastId;
+    const std::vector<BalloonWord> &said = m_speech->requests.back().script.balloonWords;
+    const std::string utf8 = text.toStdString();
+    ASSERT_TRUE(waitFor([&] { return balloon()->isVisible(); }));
+
+    const int width = balloon()->bodyRect().width() - 12; // the text's, inside the padding
+    const auto lastLinesOf = [&](const QString &shown, qsizetype count) {
+        QStringList lines;
+        QTextLayout layout(shown, balloon()->textFont());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << shown.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines.mid(std::max<qsizetype>(0, lines.size() - count));
+    };
+    qsizetype lineCount = 0;
+    for (std::size_t w = 0; w < said.size(); ++w) {
+        m_speech->listener->speechWord(id, int(w));
+        lineCount = std::max(lineCount, balloon()->lines().size());
+        if (w % 37 != 0 && w + 1 != said.size())
+            continue;
+        const QString shown =
+            QString::fromStdString(utf8.substr(0, said[w].offset + said[w].length));
+        ASSERT_EQ(balloon()->lines(), lastLinesOf(shown, lineCount)) << "after word " << w;
+    }
+    EXPECT_GT(lineCount, 1);
+    m_speech->listener->speechFinished(id);
+
+    QString unbroken(200000, u'x');
+    for (qsizetype i = 0; i < unbroken.size(); ++i)
+        unbroken[i] = QChar(char16_t(u'a' + i % 26));
+    agent().speak(unbroken);
+    ASSERT_TRUE(waitFor([&] { return m_speech->lastId != id; }));
+    m_speech->listener->speechFinished(m_speech->lastId);
+    ASSERT_TRUE(waitFor([&] { return balloon()->text().size() > 0; }));
+    const QStringList lines = balloon()->lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(unbroken.endsWith(lines.join(QString()))) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.size(), lineCount);
 }
 
 TEST_F(CharacterWindowTest, BalloonStaysOnTheCharactersScreen) {

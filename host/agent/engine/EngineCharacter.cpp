@@ -47,10 +47,14 @@ void normalize(CharacterDefinition &definition) {
 } // namespace
 
 std::string EngineCharacter::Balloon::revealedText() const {
+    return text.substr(0, revealedBytes());
+}
+
+std::size_t EngineCharacter::Balloon::revealedBytes() const {
     if (revealed == 0 || words.empty())
-        return {};
+        return 0;
     const BalloonWord &last = words[std::min(revealed, words.size()) - 1];
-    return text.substr(0, last.offset + last.length);
+    return std::min(last.offset + last.length, text.size());
 }
 
 EngineCharacter::EngineCharacter(AgentEngine &engine, std::string characterId, std::string path,
@@ -132,7 +136,7 @@ EngineRequestPtr EngineCharacter::speak(const std::string &text, const std::stri
     checkLoaded();
     // Mistakes the caller can see now are raised now, not reported later by the request.
     for (const std::string &alternative : SpeechMarkup::alternatives(text))
-        SpeechMarkup::parse(SpeechStatement{alternative, soundFile});
+        SpeechMarkup::check(SpeechStatement{alternative, soundFile});
     if (!soundFile.empty())
         m_engine->m_services.speech.checkSoundFile(soundFile);
     Queued q;
@@ -613,6 +617,7 @@ EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
         m_balloon.revealed = style.autoPace ? 0 : script.balloonWords.size();
         m_balloon.text = std::move(script.balloonText);
         m_balloon.words = script.balloonWords;
+        m_balloon.generation = ++m_balloonTexts;
         m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
     } else {
         hideBalloon();

@@ -35,9 +35,12 @@ public:
         std::string text;               // without markup
         std::vector<BalloonWord> words; // the words of text
         std::size_t revealed = 0;       // words shown so far
+        std::uint64_t generation = 0;   // a new number for each new text
 
         // The text of the words shown so far.
         std::string revealedText() const;
+        // Its length in bytes: text up to there is shown.
+        std::size_t revealedBytes() const;
     };
 
     EngineCharacter(AgentEngine &engine, std::string characterId, std::string path,
@@ -239,6 +242,7 @@ private:
     SpeechStatement m_lastStatement;
     int m_mouth = -1;
     Balloon m_balloon;
+    std::uint64_t m_balloonTexts = 0; // texts the balloon has shown, for Balloon::generation
     std::optional<Millis> m_balloonHideAt;
 
     bool m_idling = false;

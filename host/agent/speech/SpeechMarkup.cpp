@@ -142,11 +142,15 @@ std::optional<std::string> stringValue(std::string_view s) {
 
 class Reader {
 public:
-    Reader(bool keepBookmarks, bool allowRepeat)
-        : m_keepBookmarks(keepBookmarks), m_allowRepeat(allowRepeat) {}
+    Reader(bool keepBookmarks, bool allowRepeat, bool tagsOnly = false)
+        : m_keepBookmarks(keepBookmarks), m_allowRepeat(allowRepeat), m_tagsOnly(tagsOnly) {}
 
     SpeechScript read(std::string_view text) {
         for (std::size_t i = 0; i < text.size();) {
+            if (text[i] != '\\' && m_tagsOnly) {
+                i = std::min(text.find('\\', i), text.size());
+                continue;
+            }
             if (text[i] != '\\') {
                 i = plainChar(text, i);
                 continue;
@@ -345,6 +349,7 @@ private:
 
     bool m_keepBookmarks;
     bool m_allowRepeat;
+    bool m_tagsOnly; // reads the tags only, for check(): the text between them is skipped
     bool m_sawRepeat = false;
     std::string m_balloon;
     std::vector<BalloonWord> m_words;
@@ -370,6 +375,24 @@ std::string_view SpeechScript::balloonWord(std::size_t i) const {
     return std::string_view(balloonText).substr(balloonWords[i].offset, balloonWords[i].length);
 }
 
+namespace {
+
+void checkRepeatAlone(std::string_view text, const SpeechStatement &statement) {
+    if (!equalsIgnoreCase(trimmed(text), "\\lst\\") || !statement.soundFile.empty())
+        throw Failure(LastStatementNotAlone,
+                      "The \\Lst\\ tag repeats the last statement and must be used alone.");
+}
+
+} // namespace
+
+void SpeechMarkup::check(const SpeechStatement &statement) {
+    const std::string text = sanitized(statement.text);
+    Reader reader(true, true, true);
+    reader.read(text);
+    if (reader.sawRepeat())
+        checkRepeatAlone(text, statement);
+}
+
 SpeechScript SpeechMarkup::parse(const SpeechStatement &statement, const SpeechStatement &last) {
     const std::string text = sanitized(statement.text);
     Reader reader(true, true);
@@ -378,9 +401,7 @@ SpeechScript SpeechMarkup::parse(const SpeechStatement &statement, const SpeechS
     if (!reader.sawRepeat())
         return script;
 
-    if (!equalsIgnoreCase(trimmed(text), "\\lst\\") || !statement.soundFile.empty())
-        throw Failure(LastStatementNotAlone,
-                      "The \\Lst\\ tag repeats the last statement and must be used alone.");
+    checkRepeatAlone(text, statement);
     // The repeat carries the last statement's tags except its bookmarks, and its sound file.
     const std::string lastText = sanitized(last.text);
     script = Reader(false, false).read(lastText);

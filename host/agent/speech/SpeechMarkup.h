@@ -79,6 +79,9 @@ public:
         return parse(SpeechStatement{std::string(text), {}});
     }
 
+    // Raises as parse() would, without building the script: cheap enough for a book-length text.
+    static void check(const SpeechStatement &statement);
+
     // Splits a Speak text at the "|" that separate alternatives (outside tags); the speaker
     // picks one at random. A text without "|" gives itself.
     static std::vector<std::string> alternatives(std::string_view text);

@@ -47,6 +47,7 @@ bool broken(const QAudioSink &sink) {
 struct SpeechOutput::Utterance {
     int id = 0;
     SpeechWorker::CancelFlag cancel = std::make_shared<std::atomic_bool>(false);
+    SpeechWorker::HeardMs heard = std::make_shared<std::atomic<std::int64_t>>(0);
     int sampleRate = 0;
     int channels = 1;
     std::deque<SpeechEvent> events; // not yet emitted, in time order
@@ -138,10 +139,14 @@ int SpeechOutput::speak(const SpeechRequest &request) {
     Utterance &u = *made;
     u.id = id;
     SpeechWorker::CancelFlag cancel = u.cancel;
+    SpeechWorker::HeardMs heard = u.heard;
     m_utterances.emplace(id, std::move(made));
     SpeechWorker *worker = m_worker;
     QMetaObject::invokeMethod(
-        m_worker, [worker, id, request, cancel] { worker->synthesize(id, request, cancel); },
+        m_worker,
+        [worker, id, request, cancel, heard]() mutable {
+            worker->synthesize(id, std::move(request), cancel, heard);
+        },
         Qt::QueuedConnection);
     // Speech in the engine's format opens its stream now, while the speech thread makes the
     // first sound, and plays that sound at once if it is already there.
@@ -186,6 +191,11 @@ bool SpeechOutput::isActive(int id) const {
 qint64 SpeechOutput::duration(int id) const {
     const Utterance *u = find(id);
     return u && u->synthesized ? u->durationMs : -1;
+}
+
+qint64 SpeechOutput::producedMs(int id) const {
+    const Utterance *u = find(id);
+    return u ? u->producedMs() : 0;
 }
 
 void SpeechOutput::setVolume(int percent) {
@@ -397,6 +407,7 @@ void SpeechOutput::poll() {
                 continue;
         }
         const qint64 pos = position(*u);
+        u->heard->store(pos);
         const bool done = isDone(*u, pos);
         while (u && !u->events.empty() && (done || u->events.front().timeMs <= pos)) {
             const SpeechEvent e = u->events.front();

@@ -66,6 +66,9 @@ public:
 
     // Length of an active utterance in milliseconds once all of its sound is made, else -1.
     qint64 duration(int id) const;
+    // Milliseconds of an active utterance's sound made so far (0 for unknown ids): a long text
+    // is made only a few seconds ahead of what has been heard.
+    qint64 producedMs(int id) const;
 
     // Speech volume from the options, 0..100; applies to what is playing too.
     void setVolume(int percent);

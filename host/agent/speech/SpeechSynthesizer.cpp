@@ -21,6 +21,10 @@ namespace {
 // espeak-ng calls back every this many milliseconds of sound: small, so the first sound is
 // ready soon after a request.
 constexpr int CallbackMs = 40;
+// A long run of text is said a piece at a time: it ends after a sentence once it is this long,
+// after any word at twice this, and inside a word (a text without blanks) at four times this.
+// A piece takes a few milliseconds to make and lasts some twenty seconds.
+constexpr std::size_t PieceChars = 300;
 
 struct Settings {
     SpeechStyle style = SpeechStyle::Normal;
@@ -192,6 +196,21 @@ private:
         seg.words.insert(seg.words.end(), out.size(), word);
         seg.lastWord = std::max(seg.lastWord, word);
         seg.hasText = seg.hasText || cp != U' ';
+        endPieceAfter(cp);
+    }
+
+    // Closes a long segment where a piece may end, so it is made and said piece by piece.
+    void endPieceAfter(char32_t cp) {
+        const std::size_t length = m_segments.back().ssml.size();
+        const bool blank = cp == U' ';
+        const bool afterSentence = blank && (m_lastSpoken == U'.' || m_lastSpoken == U'!' ||
+                                             m_lastSpoken == U'?' || m_lastSpoken == U';');
+        if (!blank)
+            m_lastSpoken = cp;
+        if (m_inEmphasis || length < PieceChars)
+            return;
+        if ((afterSentence) || (blank && length >= 2 * PieceChars) || length >= 4 * PieceChars)
+            close();
     }
 
     void close() {
@@ -207,15 +226,18 @@ private:
     bool m_open = false;
     bool m_emphasisPending = false;
     bool m_inEmphasis = false;
+    char32_t m_lastSpoken = 0; // the last character that was not a blank
 };
 
 // One utterance being made: turns espeak-ng's callbacks into chunks with balloon-word events.
 class Run {
 public:
-    Run(const SpeechScript &script, int sampleRate, const SpeechChunkHandler &handler)
-        : m_script(script), m_rate(sampleRate), m_handler(handler) {}
+    Run(const SpeechScript &script, int sampleRate) : m_script(script), m_rate(sampleRate) {}
 
     bool cancelled() const { return m_cancelled; }
+    // Where the chunks made from now on go.
+    void setHandler(const SpeechChunkHandler *handler) { m_handler = handler; }
+    std::int64_t producedMs() const { return nowMs(); }
 
     void beginSegment(const Segment &segment) {
         m_segment = &segment;
@@ -334,13 +356,13 @@ private:
     }
 
     void send(SpeechChunk &&chunk) {
-        if (!m_cancelled && !m_handler(std::move(chunk)))
+        if (!m_cancelled && m_handler && !(*m_handler)(std::move(chunk)))
             m_cancelled = true;
     }
 
     const SpeechScript &m_script;
     int m_rate;
-    const SpeechChunkHandler &m_handler;
+    const SpeechChunkHandler *m_handler = nullptr;
     const Segment *m_segment = nullptr;
     std::int64_t m_segmentStartMs = 0;
     std::int64_t m_frames = 0;
@@ -429,25 +451,67 @@ SpeechTimeline SpeechSynthesizer::synthesize(const SpeechRequest &request) {
 }
 
 bool SpeechSynthesizer::stream(const SpeechRequest &request, const SpeechChunkHandler &handler) {
-    if (!request.script.statement.soundFile.empty())
-        return WaveSpeech::stream(request.script, handler);
+    SpeechStream stream(request);
+    while (stream.next(handler)) {
+    }
+    return !stream.cancelled();
+}
 
-    const std::vector<Segment> segments =
-        SegmentBuilder(settingsOf(request.voice)).build(request.script);
+struct SpeechStream::State {
+    explicit State(SpeechRequest r) : request(std::move(r)) {}
 
+    SpeechRequest request;
+    std::vector<Segment> segments;
+    std::size_t nextSegment = 0;
+    std::optional<Run> run; // once the engine has started
+    bool ended = false;
+    bool cancelled = false;
+};
+
+SpeechStream::SpeechStream(SpeechRequest request) : m(std::make_unique<State>(std::move(request))) {
+    if (m->request.script.statement.soundFile.empty()) {
+        m->segments = SegmentBuilder(settingsOf(m->request.voice)).build(m->request.script);
+        // The segments say it all now; a long text need not be held twice.
+        m->request.script.parts = {};
+        m->request.script.statement.text = {};
+    }
+}
+
+SpeechStream::~SpeechStream() = default;
+
+bool SpeechStream::cancelled() const {
+    return m->cancelled;
+}
+
+std::int64_t SpeechStream::producedMs() const {
+    return m->run ? m->run->producedMs() : 0;
+}
+
+bool SpeechStream::next(const SpeechChunkHandler &handler) {
+    if (m->ended)
+        return false;
+    if (!m->request.script.statement.soundFile.empty()) {
+        m->ended = true;
+        m->cancelled = !WaveSpeech::stream(m->request.script, handler);
+        return false;
+    }
     Engine &e = engine();
     std::lock_guard lock(e.mutex);
-    if (!start(e))
+    if (!start(e)) {
+        m->ended = true;
         throw Failure(SpeechEngineUnavailable, "The speech engine espeak-ng could not be started.");
-    Run run(request.script, e.sampleRate, handler);
+    }
+    if (!m->run)
+        m->run.emplace(m->request.script, e.sampleRate);
+    Run &run = *m->run;
+    run.setHandler(&handler);
     e.run = &run;
     try {
-        for (const Segment &segment : segments) {
-            if (run.cancelled())
-                break;
+        if (m->nextSegment < m->segments.size()) {
+            const Segment &segment = m->segments[m->nextSegment++];
             switch (segment.kind) {
             case Segment::Kind::Speech:
-                speakSegment(e, run, segment, request.voice);
+                speakSegment(e, run, segment, m->request.voice);
                 break;
             case Segment::Kind::Pause:
                 run.pause(segment.value);
@@ -457,14 +521,19 @@ bool SpeechSynthesizer::stream(const SpeechRequest &request, const SpeechChunkHa
                 break;
             }
         }
-        if (!run.cancelled())
+        if (!run.cancelled() && m->nextSegment >= m->segments.size())
             run.finish();
     } catch (...) {
         e.run = nullptr;
+        run.setHandler(nullptr);
+        m->ended = true;
         throw;
     }
     e.run = nullptr;
-    return !run.cancelled();
+    run.setHandler(nullptr);
+    m->cancelled = run.cancelled();
+    m->ended = m->cancelled || m->nextSegment >= m->segments.size();
+    return !m->ended;
 }
 
 bool SpeechSynthesizer::available() {

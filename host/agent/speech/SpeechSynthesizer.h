@@ -15,6 +15,8 @@
 #include "host/agent/speech/SpeechRequest.h"
 #include "host/agent/speech/SpeechTimeline.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tw {
@@ -53,6 +55,31 @@ public:
     static constexpr int DefaultSpeed = 175; // words per minute, espeak-ng's own
     static constexpr int MinSpeed = 80;
     static constexpr int MaxSpeed = 450;
+};
+
+// An utterance made a piece at a time: a piece is a run of text said with one set of voice
+// settings, a pause or a bookmark, and a long text is cut into pieces of a sentence or so. The
+// owner decides when to make the next piece, so no more of a long text's sound is made than is
+// about to be heard, and other utterances can have their turn in between.
+class SpeechStream {
+public:
+    explicit SpeechStream(SpeechRequest request);
+    ~SpeechStream();
+    SpeechStream(const SpeechStream &) = delete;
+    SpeechStream &operator=(const SpeechStream &) = delete;
+
+    // Makes the next piece, handing its chunks to handler (the last piece ends with the last
+    // chunk). Gives whether more remains: false at the end and when the handler cancelled.
+    // Raises like SpeechSynthesizer::synthesize.
+    bool next(const SpeechChunkHandler &handler);
+
+    bool cancelled() const;
+    // Milliseconds of sound made so far.
+    std::int64_t producedMs() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
 };
 
 } // namespace tw

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
 
 namespace tw {
 
@@ -27,22 +28,39 @@ QColor colorOf(std::uint32_t rgb) {
     return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
 }
 
-// The text broken into lines at word boundaries (inside a word only when it cannot fit).
-QStringList wrap(const QString &text, const QFont &font, int width) {
+struct Wrapped {
     QStringList lines;
+    qsizetype lastStart = 0; // where the last line starts in the text
+};
+
+// The text broken into lines at word boundaries (inside a word only when it cannot fit); at
+// most maxLines of them.
+Wrapped wrap(const QString &text, const QFont &font, int width, int maxLines = INT_MAX) {
+    Wrapped wrapped;
     if (text.isEmpty())
-        return lines;
+        return wrapped;
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid() && wrapped.lines.size() < maxLines;
+         line = layout.createLine()) {
         line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        wrapped.lastStart = line.textStart();
+        wrapped.lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
-    return lines;
+    return wrapped;
+}
+
+// The text from byte from to byte to; from and to fall on character boundaries.
+QString slice(const std::string &text, std::size_t from, std::size_t to) {
+    return QString::fromUtf8(text.data() + from, static_cast<qsizetype>(to - from));
+}
+
+bool continuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
 } // namespace
@@ -92,8 +110,8 @@ void BalloonWindow::refresh(const AgentOptions &options) {
     m_text = colorOf(style.textColor);
     m_background = colorOf(style.backgroundColor);
     m_border = colorOf(style.borderColor);
-    layOut(style, QString::fromStdString(c->balloon().text),
-           QString::fromStdString(c->balloon().revealedText()),
+    const EngineCharacter::Balloon &balloon = c->balloon();
+    layOut(style, balloon.text, balloon.generation, balloon.revealedBytes(),
            QRect(c->left(), c->top(), c->width(), c->height()));
 
     const qreal ratio = devicePixelRatioF();
@@ -105,7 +123,8 @@ void BalloonWindow::refresh(const AgentOptions &options) {
     show();
 }
 
-void BalloonWindow::layOut(const BalloonStyle &style, const QString &full, const QString &revealed,
+void BalloonWindow::layOut(const BalloonStyle &style, const std::string &text,
+                           std::uint64_t generation, std::size_t revealedBytes,
                            const QRect &character) {
     QScreen *screen = QGuiApplication::screenAt(character.center());
     if (!screen)
@@ -113,24 +132,36 @@ void BalloonWindow::layOut(const BalloonStyle &style, const QString &full, const
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 
     const QFontMetrics metrics(m_font);
-    const int charWidth = std::max(1, metrics.averageCharWidth());
     const int lineHeight = std::max(1, metrics.lineSpacing());
-    const int widest = std::max(charWidth * 8, area.width() - 2 * (Pad + Tail) - 2);
-    int textWidth = std::min(std::max(style.charsPerLine, 8) * charWidth, widest);
-    // The box fits the whole text (not just the words shown so far), so it keeps its size
-    // while the words appear.
-    const QStringList fullLines = wrap(full, m_font, textWidth);
-    int used = 0;
-    for (const QString &line : fullLines)
-        used = std::max(used, metrics.horizontalAdvance(line));
-    textWidth = std::clamp(used + 1, charWidth * 4, textWidth);
-    const int mostLines = std::max(1, (area.height() / 2 - 2 * Pad) / lineHeight);
-    const int lineCount = std::clamp(
-        style.sizeToText ? int(fullLines.size()) : std::max(style.lines, 1), 1, mostLines);
-
-    m_lines = wrap(revealed, m_font, textWidth);
-    if (m_lines.size() > lineCount)
-        m_lines = m_lines.mid(m_lines.size() - lineCount);
+    const BoxKey key{generation,         m_font.key(), area,
+                     style.charsPerLine, style.lines,  style.sizeToText};
+    if (key != m_boxKey) {
+        m_boxKey = key;
+        const int charWidth = std::max(1, metrics.averageCharWidth());
+        const int widest = std::max(charWidth * 8, area.width() - 2 * (Pad + Tail) - 2);
+        int textWidth = std::min(std::max(style.charsPerLine, 8) * charWidth, widest);
+        const int mostLines = std::max(1, (area.height() / 2 - 2 * Pad) / lineHeight);
+        // The box fits the whole text (not just the words shown so far), so it keeps its size
+        // while the words appear. No glyph is narrower than a pixel, so a line holds no more
+        // characters than the line is wide, and a start that long fills every line there is.
+        std::size_t measured =
+            std::min(text.size(), std::size_t(mostLines + 1) * std::size_t(textWidth) * 4);
+        while (measured < text.size() && measured > 0 && continuationByte(text[measured]))
+            --measured;
+        const Wrapped full = wrap(slice(text, 0, measured), m_font, textWidth, mostLines + 1);
+        int used = 0;
+        for (const QString &line : full.lines)
+            used = std::max(used, metrics.horizontalAdvance(line));
+        m_textWidth = std::clamp(used + 1, charWidth * 4, textWidth);
+        m_lineCount = std::clamp(
+            style.sizeToText ? int(full.lines.size()) : std::max(style.lines, 1), 1, mostLines);
+        m_lines.clear();
+        m_laidOut = 0;
+        m_lastLine = 0;
+    }
+    revealUpTo(text, std::min(revealedBytes, text.size()));
+    const int textWidth = m_textWidth;
+    const int lineCount = m_lineCount;
 
     const QSize body(textWidth + 2 * Pad, lineCount * lineHeight + 2 * Pad);
     const auto clampX = [&](int x) {
@@ -185,6 +216,40 @@ void BalloonWindow::layOut(const BalloonStyle &style, const QString &full, const
     m_body = box.translated(-window.topLeft());
     m_tip = tip - window.topLeft();
     setGeometry(window);
+}
+
+void BalloonWindow::revealUpTo(const std::string &text, std::size_t revealedBytes) {
+    if (revealedBytes < m_laidOut) {
+        m_lines.clear();
+        m_laidOut = 0;
+        m_lastLine = 0;
+    }
+    if (revealedBytes == m_laidOut)
+        return;
+    // Lines before the last stay as they are when words are added: only the last one is laid
+    // out again, with the new words.
+    std::size_t from = m_lastLine;
+    if (!m_lines.isEmpty())
+        m_lines.removeLast();
+    // So much new text at once (a text shown whole, a word longer than the balloon) that only
+    // its end can show: the lines are laid out from near the end, at a blank where there is one.
+    const std::size_t enough = std::size_t(m_lineCount + 1) * std::size_t(m_textWidth) * 4;
+    if (revealedBytes - from > 2 * enough) {
+        from = revealedBytes - enough;
+        while (from < revealedBytes && continuationByte(text[from]))
+            ++from;
+        const std::size_t blank = text.find(' ', from);
+        if (blank != std::string::npos && blank < from + enough / 2)
+            from = blank + 1;
+        m_lines.clear();
+    }
+    const QString fresh = slice(text, from, revealedBytes);
+    const Wrapped wrapped = wrap(fresh, m_font, m_textWidth);
+    m_lines += wrapped.lines;
+    m_lastLine = from + static_cast<std::size_t>(fresh.left(wrapped.lastStart).toUtf8().size());
+    m_laidOut = revealedBytes;
+    if (m_lines.size() > m_lineCount)
+        m_lines = m_lines.mid(m_lines.size() - m_lineCount);
 }
 
 QPainterPath BalloonWindow::outline(qreal inset) const {

@@ -6,6 +6,10 @@
 // that screen. It takes the character's balloon style (colours, font, characters per line,
 // number of lines or size to text) and shows the words the engine has revealed so far; when
 // they overflow its lines the older lines scroll away.
+//
+// A text may be as long as a book: the box is measured on as much of its start as can fill it,
+// and each new word lays out only the last line again, so a word costs the same at the end of
+// a long text as at its start.
 
 #include <QFont>
 #include <QPainterPath>
@@ -13,6 +17,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tw {
@@ -49,17 +55,36 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void layOut(const BalloonStyle &style, const QString &full, const QString &revealed,
-                const QRect &character);
+    // What the size of the box depends on.
+    struct BoxKey {
+        std::uint64_t generation = 0;
+        QString font;
+        QRect area;
+        int charsPerLine = 0;
+        int lines = 0;
+        bool sizeToText = false;
+
+        bool operator==(const BoxKey &) const = default;
+    };
+
+    void layOut(const BalloonStyle &style, const std::string &text, std::uint64_t generation,
+                std::size_t revealedBytes, const QRect &character);
+    // Brings m_lines up to the first revealedBytes of text, laying out only what is new.
+    void revealUpTo(const std::string &text, std::size_t revealedBytes);
     // The box and its tail, inset by that much (half a pixel puts a 1-pixel pen on pixels).
     QPainterPath outline(qreal inset) const;
 
     AgentEngine &m_engine;
     std::string m_id;
     QFont m_font;
-    QStringList m_lines;
-    QRect m_body; // the box, inside the window
-    QPoint m_tip; // where the tail points, inside the window
+    QStringList m_lines; // the last lines of the revealed text, at most m_lineCount
+    BoxKey m_boxKey;
+    int m_textWidth = 0;
+    int m_lineCount = 1;
+    std::size_t m_laidOut = 0;  // bytes of the text that m_lines shows
+    std::size_t m_lastLine = 0; // where the last of m_lines starts in the text, in bytes
+    QRect m_body;               // the box, inside the window
+    QPoint m_tip;               // where the tail points, inside the window
     Side m_side = Side::Above;
     QColor m_text;
     QColor m_background;

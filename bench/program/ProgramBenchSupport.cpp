@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "bench/program/ProgramBenchSupport.h"
+
+#include "tests/e2e/Waiting.h"
+#include "tests/e2e/XServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
+
+namespace tw::bench {
+
+using namespace e2e;
+
+namespace {
+
+// Copies a folder's files and subfolders into another (existing files are kept).
+void copyTree(const QString &from, const QString &to) {
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo &entry :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + u'/' + entry.fileName();
+        if (entry.isDir())
+            copyTree(entry.filePath(), target);
+        else if (!QFileInfo::exists(target))
+            QFile::copy(entry.filePath(), target);
+    }
+}
+
+} // namespace
+
+// A field of /proc/PID/status in kB ("VmHWM").
+long statusKb(pid_t pid, const char *field) {
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Time each thread of the process spent on a CPU, in seconds, by "name (id)". The scheduler
+// counts nanoseconds: clock ticks are too coarse for a process that mostly sleeps.
+std::map<QString, double> threadCpuSeconds(pid_t pid) {
+    std::map<QString, double> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid) + QStringLiteral("/comm"));
+        QFile sched(tasks.filePath(tid) + QStringLiteral("/schedstat"));
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly))
+            continue;
+        const double ns = sched.readAll().split(' ').value(0).toDouble();
+        out[QString::fromUtf8(comm.readAll().trimmed()) + QStringLiteral(" (") + tid + u')'] =
+            ns / 1e9;
+    }
+    return out;
+}
+
+// CPU time of the whole process so far, in seconds (threads that ended are not counted).
+double cpuSeconds(pid_t pid) {
+    double total = 0;
+    for (const auto &[name, seconds] : threadCpuSeconds(pid))
+        total += seconds;
+    return total;
+}
+
+// A user who has run the program before: its folder already holds the tables and characters
+// (the first start's copying is not part of the measurement). idling false: the user's
+// "Disable Idle Animation" is checked, so the characters stand still.
+void returningUser(DesktopSession &session, bool idling) {
+    copyTree(installedDataFolder(), session.programFolder());
+    const QString chars = installedDataFolder() + QStringLiteral("/Chars/");
+    session.writeSettings(
+        {{QStringLiteral("NewUser"), QStringLiteral("0")},
+         {QStringLiteral("BoxUsrName"), QStringLiteral("Ann")},
+         {QStringLiteral("Pth1Agent"), chars + QStringLiteral("Wick.acs")},
+         {QStringLiteral("Pth2Agent"), chars + QStringLiteral("Tumble.acs")},
+         {QStringLiteral("ChkBalloon"), idling ? QStringLiteral("0") : QStringLiteral("1")}});
+}
+
+bool atRest(AgentClient &agent, const QString &id) {
+    const QVariantMap s = agent.state(id);
+    return s.value(QStringLiteral("visible")).toBool() &&
+           s.value(QStringLiteral("queue")).toStringList().isEmpty();
+}
+
+// Starts the program, shows both characters and waits until neither has anything to do.
+void startAndSettle(ProgramUnderTest &program, AgentClient &agent) {
+    program.waitForService();
+    waitUntil([&] { return atRest(agent, QStringLiteral("AgentA")); }, 30000);
+    agent.show(QStringLiteral("AgentB"));
+    waitUntil(
+        [&] {
+            return atRest(agent, QStringLiteral("AgentA")) &&
+                   atRest(agent, QStringLiteral("AgentB"));
+        },
+        30000);
+    pause(1000);
+}
+
+int runOnXServer(int argc, char **argv, const std::function<int(const QString &display)> &measure) {
+    std::unique_ptr<XServer> x;
+    try {
+        x = std::make_unique<XServer>();
+    } catch (const HarnessError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    qputenv("DISPLAY", x->display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int result = 1;
+    {
+        QGuiApplication app(argc, argv);
+        try {
+            result = measure(x->display());
+        } catch (const HarnessError &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+    x.reset();
+    return result;
+}
+
+} // namespace tw::bench

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the whole-program benchmarks share: reading a process's memory and CPU from /proc, a
+// returning user's session, starting the program until both characters rest, and running a
+// measurement on a private X server.
+
+#include "tests/e2e/AgentClient.h"
+#include "tests/e2e/DesktopSession.h"
+#include "tests/e2e/ProgramUnderTest.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <sys/types.h>
+
+namespace tw::bench {
+
+// A field of /proc/PID/status in kB ("VmHWM", "VmRSS"); -1 when it cannot be read.
+long statusKb(pid_t pid, const char *field);
+
+// Time each thread of the process spent on a CPU, in seconds, by "name (id)".
+std::map<QString, double> threadCpuSeconds(pid_t pid);
+
+// CPU time of the whole process so far, in seconds (threads that ended are not counted).
+double cpuSeconds(pid_t pid);
+
+// A user who has run the program before: its folder already holds the tables and characters
+// (the first start's copying is not part of the measurement). idling false: the user's
+// "Disable Idle Animation" is checked, so the characters stand still.
+void returningUser(e2e::DesktopSession &session, bool idling = true);
+
+// Whether the character is shown with nothing queued.
+bool atRest(e2e::AgentClient &agent, const QString &id);
+
+// Starts the program, shows both characters and waits until neither has anything to do.
+void startAndSettle(e2e::ProgramUnderTest &program, e2e::AgentClient &agent);
+
+// Starts a private X server, points Qt at it and runs measure with its display inside a
+// QGuiApplication; gives measure's result, or 1 when the harness fails.
+int runOnXServer(int argc, char **argv, const std::function<int(const QString &display)> &measure);
+
+} // namespace tw::bench
