@@ -331,8 +331,32 @@ void AgentEngine::hideFromMenu(const std::string &characterId) {
     EngineCharacter *c = character(characterId);
     if (!c)
         return;
-    c->userHide();
+    c->userHide(EngineObserver::Cause::UserHidFromMenu, "from menu");
     runNow();
+}
+
+void AgentEngine::hideFromIcon(const std::string &characterId) {
+    EngineCharacter *c = character(characterId);
+    if (!c)
+        return;
+    c->userHide(EngineObserver::Cause::UserHid, "from icon");
+    runNow();
+}
+
+void AgentEngine::showFromIcon(const std::string &characterId) {
+    EngineCharacter *c = character(characterId);
+    if (!c)
+        return;
+    m_inputActive = characterId;
+    c->userShow("from icon");
+    runNow();
+}
+
+void AgentEngine::keepOnScreen(const std::string &characterId, int left, int top) {
+    if (EngineCharacter *c = character(characterId)) {
+        c->setPosition(left, top);
+        reschedule();
+    }
 }
 
 void AgentEngine::listeningStarted(const std::string &characterId) {
@@ -354,7 +378,7 @@ void AgentEngine::summon(const std::string &characterId) {
     if (!c)
         return;
     m_inputActive = characterId;
-    c->userShow();
+    c->userShow("by voice");
     runNow();
 }
 
