@@ -280,5 +280,27 @@ TEST_F(CharacterTest, AStoredPlaceOffEveryScreenPutsTheCharacterOnTheScreen) {
     EXPECT_EQ(shown.top(), 300);
 }
 
+// On a screen of twice the density every pixel of the drawing becomes a block of 2 x 2 device
+// pixels, without smoothing, and the window's shape cuts along those blocks.
+TEST_F(CharacterTest, OnADenseScreenFramesScaleByWholeNumbersAndTheShapeFits) {
+    session->addEnvironment(QStringLiteral("QT_SCALE_FACTOR=2"));
+    startReturningUser();
+    const QVariantMap state = agent->state(Main);
+    const QRect logical = rectOf(state);
+    const QRect device(logical.topLeft() * 2, logical.size() * 2);
+    const QImage screen = ScreenProbe::grab();
+    ASSERT_TRUE(screen.rect().contains(device)) << "the character stands on the screen";
+    const QImage drawn = screen.copy(device);
+    EXPECT_GT(ScreenProbe::drawnPixels(drawn), device.width() * device.height() / 10);
+    int uneven = 0;
+    for (int y = 0; y + 1 < drawn.height(); y += 2)
+        for (int x = 0; x + 1 < drawn.width(); x += 2) {
+            const QRgb p = drawn.pixel(x, y);
+            uneven += int(drawn.pixel(x + 1, y) != p || drawn.pixel(x, y + 1) != p ||
+                          drawn.pixel(x + 1, y + 1) != p);
+        }
+    EXPECT_EQ(uneven, 0) << "see " << ScreenProbe::keep(screen, "dense-screen").toStdString();
+}
+
 } // namespace
 } // namespace tw::e2e
