@@ -328,19 +328,19 @@ void AgentEngine::sendCommand(const std::string &characterId, const std::string 
 }
 
 void AgentEngine::hideFromMenu(const std::string &characterId) {
-    EngineCharacter *c = character(characterId);
-    if (!c)
-        return;
-    c->userHide(EngineObserver::Cause::UserHidFromMenu, "from menu");
-    runNow();
+    userHide(characterId, EngineObserver::Cause::UserHidFromMenu, "from menu");
 }
 
 void AgentEngine::hideFromIcon(const std::string &characterId) {
-    EngineCharacter *c = character(characterId);
-    if (!c)
-        return;
-    c->userHide(EngineObserver::Cause::UserHid, "from icon");
-    runNow();
+    userHide(characterId, EngineObserver::Cause::UserHid, "from icon");
+}
+
+void AgentEngine::userHide(const std::string &characterId, EngineObserver::Cause cause,
+                           const std::string &how) {
+    if (EngineCharacter *c = character(characterId)) {
+        c->userHide(cause, how);
+        runNow();
+    }
 }
 
 void AgentEngine::showFromIcon(const std::string &characterId) {

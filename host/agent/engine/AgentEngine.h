@@ -175,6 +175,9 @@ private:
     void requestOver() { m_requestOver = true; }
     std::uint64_t nextSerial() { return ++m_serial; }
     EngineCharacter *character(const std::string &characterId) const;
+    // The user hides the character (how: for the transcript, "from menu").
+    void userHide(const std::string &characterId, EngineObserver::Cause cause,
+                  const std::string &how);
     // Who takes spoken commands once leaving hides or goes.
     std::string nextInputActive(const std::string &leaving) const;
 
