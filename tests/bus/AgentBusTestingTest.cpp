@@ -14,10 +14,13 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -315,6 +318,61 @@ TEST_F(TestModeBus, ControlsAreClickedChosenTypedIntoAndReadBackAsAUserWould) {
 
     ASSERT_EQ(outcome(callTesting("CloseWindow", {window})), "ok");
     EXPECT_TRUE(waitFor([&] { return !w.isVisible(); }));
+}
+
+// The icons are found as the character service leaves them: children of a window, named
+// "trayIcon", with the character's ID; a plain icon with a plain menu stands in here.
+TEST_F(TestModeBus, TrayIconsAreListedClickedAndTheirMenusReadAndChosenFrom) {
+    QWidget window;
+    QSystemTrayIcon icon(&window);
+    icon.setObjectName(QStringLiteral("trayIcon"));
+    icon.setProperty("characterId", QStringLiteral("AgentA"));
+    icon.setToolTip(QStringLiteral("Wick"));
+    QMenu menu;
+    int opened = 0;
+    QObject::connect(&menu, &QMenu::aboutToShow, [&] { ++opened; });
+    QAction *joke = menu.addAction(QStringLiteral("Tell a &Joke"));
+    joke->setData(QStringLiteral("TellJoke"));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&Greyed"))->setEnabled(false);
+    QAction *hide = menu.addAction(QStringLiteral("&Hide"));
+    hide->setObjectName(QStringLiteral("menuHide"));
+    icon.setContextMenu(&menu);
+    QSignalSpy jokes(joke, &QAction::triggered);
+    QSignalSpy hides(hide, &QAction::triggered);
+    QSignalSpy clicks(&icon, &QSystemTrayIcon::activated);
+
+    const QDBusMessage listed = callTesting("TrayIcons");
+    ASSERT_EQ(outcome(listed), "ok");
+    const QVariantMap icons = qdbus_cast<QVariantMap>(listed.arguments().value(0));
+    ASSERT_EQ(icons.keys(), QStringList{"AgentA"});
+    const QVariantMap a = qdbus_cast<QVariantMap>(icons.value("AgentA"));
+    EXPECT_EQ(a.value("toolTip").toString(), QStringLiteral("Wick"));
+    EXPECT_TRUE(a.value("characterVisible").toBool());
+    EXPECT_FALSE(a.value("iconSet").toBool());
+
+    const QDBusMessage read = callTesting("TrayMenu", {"AgentA"});
+    ASSERT_EQ(outcome(read), "ok");
+    EXPECT_EQ(opened, 1) << "the menu is made up as when it opens";
+    QStringList entries;
+    for (const BusCommandEntry &e : qdbus_cast<QList<BusCommandEntry>>(read.arguments().value(0)))
+        entries.append(e.name + u'|' + e.caption + (e.enabled ? "" : "|off"));
+    EXPECT_EQ(entries, (QStringList{"TellJoke|Tell a Joke", "-|", "|Greyed|off", "menuHide|Hide"}));
+
+    EXPECT_EQ(outcome(callTesting("TrayChoose", {"AgentA", "Tell a Joke"})), "ok");
+    EXPECT_EQ(outcome(callTesting("TrayChoose", {"AgentA", "menuHide"})), "ok");
+    EXPECT_THAT(outcome(callTesting("TrayChoose", {"AgentA", "Greyed"})),
+                StartsWith(std::string(AgentBusError::InvalidArgument) + ": "));
+    EXPECT_THAT(outcome(callTesting("TrayChoose", {"AgentA", "Nothing"})),
+                StartsWith(std::string(AgentBusError::NoSuchControl) + ": "));
+    EXPECT_THAT(outcome(callTesting("TrayClick", {"AgentB"})),
+                StartsWith(std::string(AgentBusError::UnknownCharacter) + ": "));
+    EXPECT_EQ(outcome(callTesting("TrayClick", {"AgentA"})), "ok");
+    // Chosen and clicked after the reply.
+    ASSERT_TRUE(
+        waitFor([&] { return jokes.count() == 1 && hides.count() == 1 && clicks.count() == 1; }));
+    EXPECT_EQ(clicks.at(0).at(0).value<QSystemTrayIcon::ActivationReason>(),
+              QSystemTrayIcon::Trigger);
 }
 
 TEST_F(TestModeBus, ScreenshotsGoToAnAbsolutePngPath) {

@@ -140,6 +140,32 @@ QVariantMap AgentClient::readControl(const QString &window, const QString &contr
         checked(Object::Testing, QStringLiteral("ReadControl"), {window, control}));
 }
 
+void AgentClient::hideFromMenu(const QString &characterId) {
+    checked(Object::Testing, QStringLiteral("HideFromMenu"), {characterId});
+}
+
+QMap<QString, QVariantMap> AgentClient::trayIcons() {
+    QMap<QString, QVariantMap> out;
+    const auto icons =
+        first<QVariantMap>(checked(Object::Testing, QStringLiteral("TrayIcons"), {}));
+    for (auto it = icons.begin(); it != icons.end(); ++it)
+        out.insert(it.key(), qdbus_cast<QVariantMap>(it.value()));
+    return out;
+}
+
+QList<BusCommandEntry> AgentClient::trayMenu(const QString &characterId) {
+    return first<QList<BusCommandEntry>>(
+        checked(Object::Testing, QStringLiteral("TrayMenu"), {characterId}));
+}
+
+void AgentClient::trayChoose(const QString &characterId, const QString &entry) {
+    checked(Object::Testing, QStringLiteral("TrayChoose"), {characterId, entry});
+}
+
+void AgentClient::trayClick(const QString &characterId) {
+    checked(Object::Testing, QStringLiteral("TrayClick"), {characterId});
+}
+
 void AgentClient::dblClick(const QString &characterId, const QPoint &at) {
     checked(Object::Testing, QStringLiteral("DblClick"), {characterId, at.x(), at.y()});
 }

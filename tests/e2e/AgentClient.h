@@ -52,6 +52,12 @@ public:
     void drag(const QString &characterId, const QPoint &from, const QPoint &to);
     void closeWindow(const QString &window);
     QStringList controls(const QString &window);
+    void hideFromMenu(const QString &characterId);
+    // The characters' icons in the notification area: ID -> toolTip, characterVisible, iconSet.
+    QMap<QString, QVariantMap> trayIcons();
+    QList<BusCommandEntry> trayMenu(const QString &characterId);
+    void trayChoose(const QString &characterId, const QString &entry);
+    void trayClick(const QString &characterId);
 
     enum class Object { Agent, Testing };
     QDBusMessage call(Object object, const QString &method, const QVariantList &args = {});

@@ -205,6 +205,7 @@ QStringList DesktopSession::environment() const {
     for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "QT_LOGGING_RULES"})
         if (const QString value = environmentValue(name); !value.isEmpty())
             env.append(QString::fromLatin1(name) + u'=' + value);
+    env.append(m_extraEnvironment);
     return env;
 }
 

@@ -71,6 +71,8 @@ public:
 
     // The whole environment a process of this desktop gets.
     QStringList environment() const;
+    // "NAME=value" for every process started from now on (a screen scale factor, say).
+    void addEnvironment(const QString &entry) { m_extraEnvironment.append(entry); }
 
     // Writes the user's settings (the settings key's values as plain strings) as a registry
     // file, as if an earlier run had stored them.
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<ChildProcess> m_soundDaemon;
     QString m_soundServer;
     QString m_noSound;
+    QStringList m_extraEnvironment;
 };
 
 } // namespace tw::e2e

@@ -192,3 +192,33 @@ TEST(EngineInput, HearingARecordingNeedsSpeechInput) {
 }
 
 } // namespace
+
+namespace {
+
+// The icon in the notification area hides and shows as the user; the service's own move onto
+// a screen is no request and no user activity.
+TEST(EngineInput, TheIconHidesAndShowsAsTheUserAndTheServiceKeepsCharactersOnScreen) {
+    Shown s;
+    const auto queued = s.a->speak("Not now");
+    s.h.engine->hideFromIcon("AgentA");
+    s.h.advance(1000);
+    EXPECT_FALSE(s.a->isVisible());
+    EXPECT_EQ(queued->number(), EngineNumber::InterruptedByHiding);
+    s.h.engine->showFromIcon("AgentA");
+    s.h.advance(1000);
+    EXPECT_TRUE(s.a->isVisible());
+    EXPECT_EQ(s.h.engine->inputActiveCharacter(), "AgentA");
+    EXPECT_THAT(s.h.observer.events, ElementsAre("Hide AgentA 1", "Show AgentA 2"));
+
+    s.h.engine->clearTranscript();
+    s.h.observer.events.clear();
+    s.h.engine->keepOnScreen("AgentA", 300, 200);
+    s.h.engine->keepOnScreen("Nobody", 1, 1); // ignored
+    s.h.advance(100);
+    EXPECT_EQ(s.a->left(), 300);
+    EXPECT_EQ(s.a->top(), 200);
+    EXPECT_TRUE(s.h.observer.events.empty());
+    EXPECT_TRUE(s.h.engine->transcript().empty());
+}
+
+} // namespace

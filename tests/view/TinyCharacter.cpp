@@ -102,6 +102,16 @@ AcsCharacter tinyCharacter(const TinyCharacterOptions &o) {
         v.age = 30;
         info.voice = v;
     }
+    if (o.trayIcon) {
+        std::vector<std::uint8_t> rgba(16 * 16 * 4);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const std::size_t at = std::size_t(y * 16 + x) * 4;
+                rgba[at + 1] = 200;
+                rgba[at + 3] = x < 8 && y < 8 ? 0 : 255;
+            }
+        info.trayIcon = AcsTrayIcon::fromRgba(16, 16, rgba);
+    }
     info.localized = {{0x0009, "Pip", "A tiny test character", {}}};
     info.states = {{"SHOWING", {"SHOW"}},
                    {"HIDING", {"HIDE"}},

@@ -26,6 +26,7 @@ struct TinyCharacterOptions {
     int height = 24;
     bool balloon = true;
     bool voice = true;
+    bool trayIcon = false; // a 16 x 16 icon: green, with a transparent top-left quarter
 };
 
 AcsCharacter tinyCharacter(const TinyCharacterOptions &options = {});

@@ -129,6 +129,29 @@ TEST_F(ViewX11Test, WithoutACompositorTheWindowIsCutToItsOpaquePixels) {
     std::free(reply);
 }
 
+// On a dense screen the frame's pixels need not fall on whole logical pixels: the shape is
+// handed to the X server in device pixels, as they are, whatever the ratio.
+TEST_F(ViewX11Test, OnADenseScreenTheShapeIsTheFramesDevicePixels) {
+    ASSERT_FALSE(WindowShape::compositing());
+    QWidget w(nullptr, Qt::FramelessWindowHint);
+    w.setGeometry(20, 20, 40, 30);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(shapeOf(&w, XCB_SHAPE_SK_BOUNDING), QRegion(0, 0, 40, 30)) << "not cut yet";
+
+    const QRegion odd = QRegion(3, 5, 7, 9) + QRegion(11, 1, 1, 1);
+    for (const qreal ratio : {1.5, 2.0}) {
+        WindowShape::apply(&w, odd, ratio);
+        EXPECT_EQ(shapeOf(&w, XCB_SHAPE_SK_BOUNDING), odd) << ratio;
+    }
+    WindowShape::apply(&w, QRegion(), 1.5);
+    EXPECT_TRUE(shapeOf(&w, XCB_SHAPE_SK_BOUNDING).isEmpty()) << "a frame with nothing on it";
+    // Back at the ratio of 1 Qt's own mask does the cutting again.
+    WindowShape::apply(&w, odd, 1.0);
+    EXPECT_EQ(shapeOf(&w, XCB_SHAPE_SK_BOUNDING), odd);
+    EXPECT_EQ(w.mask(), odd);
+}
+
 TEST_F(ViewX11Test, WithACompositorOnlyTheInputShapeIsCut) {
     // A stand-in compositing manager: it only owns the selection compositors own.
     xcb_connection_t *compositor = xcb_connect(s_display.constData(), nullptr);

@@ -4,6 +4,7 @@
 #include "host/agent/bus/AgentBus.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -273,6 +276,47 @@ void checkCoordinates(int x, int y) {
             throw BusError{
                 AgentBusError::InvalidArgument,
                 QStringLiteral("The point (%1, %2) lies outside any screen.").arg(x).arg(y)};
+}
+
+// The notification-area icon of a character: a child of one of the program's windows, named
+// "trayIcon", carrying the character's ID in the property "characterId".
+QList<QSystemTrayIcon *> trayIcons() {
+    QList<QSystemTrayIcon *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        for (QSystemTrayIcon *icon : w->findChildren<QSystemTrayIcon *>(QStringLiteral("trayIcon")))
+            out.append(icon);
+    return out;
+}
+
+QString trayIconId(const QSystemTrayIcon *icon) {
+    return icon->property("characterId").toString();
+}
+
+QSystemTrayIcon *trayIcon(const QString &characterId) {
+    for (QSystemTrayIcon *icon : trayIcons())
+        if (trayIconId(icon) == characterId)
+            return icon;
+    throw BusError{AgentBusError::UnknownCharacter,
+                   QStringLiteral("No character with the ID \"%1\" has an icon in the "
+                                  "notification area.")
+                       .arg(characterId)};
+}
+
+// The icon's menu made up as it is when it opens.
+QMenu *openedTrayMenu(QSystemTrayIcon *icon) {
+    QMenu *menu = icon->contextMenu();
+    if (!menu)
+        throw BusError{AgentBusError::NoSuchControl,
+                       QStringLiteral("The icon of \"%1\" has no menu.").arg(trayIconId(icon))};
+    emit menu->aboutToShow();
+    return menu;
+}
+
+QString trayEntryName(const QAction *action) {
+    if (action->isSeparator())
+        return QStringLiteral("-");
+    const QString name = action->data().toString();
+    return name.isEmpty() ? action->objectName() : name;
 }
 
 } // namespace
@@ -588,6 +632,81 @@ void AgentBusTesting::Screenshot(const QString &path) {
         if (!shot.save(path, "PNG"))
             throw BusError{AgentBusError::Failed,
                            QStringLiteral("The screenshot cannot be written to \"%1\".").arg(path)};
+    });
+}
+
+} // namespace tw
+
+namespace tw {
+
+QVariantMap AgentBusTesting::TrayIcons() {
+    return answer([&] {
+        QVariantMap out;
+        for (const QSystemTrayIcon *icon : trayIcons()) {
+            const QString id = trayIconId(icon);
+            const auto c = m_engine.find(id.toStdString());
+            out.insert(id, QVariantMap{{QStringLiteral("toolTip"), icon->toolTip()},
+                                       {QStringLiteral("characterVisible"), c && c->isVisible()},
+                                       {QStringLiteral("iconSet"), !icon->icon().isNull()}});
+        }
+        return out;
+    });
+}
+
+QList<BusCommandEntry> AgentBusTesting::TrayMenu(const QString &characterId) {
+    return answer([&] {
+        QList<BusCommandEntry> out;
+        for (const QAction *action : openedTrayMenu(trayIcon(characterId))->actions())
+            out.append({trayEntryName(action),
+                        plain(action->text()),
+                        {},
+                        action->isEnabled(),
+                        action->isVisible()});
+        return out;
+    });
+}
+
+void AgentBusTesting::TrayChoose(const QString &characterId, const QString &entry) {
+    answer([&] {
+        QMenu *menu = openedTrayMenu(trayIcon(characterId));
+        QStringList shown;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            shown.append(plain(action->text()));
+            if (plain(action->text()) != entry && trayEntryName(action) != entry)
+                continue;
+            if (!action->isEnabled())
+                throw BusError{AgentBusError::InvalidArgument,
+                               QStringLiteral("The entry \"%1\" of the icon menu of \"%2\" is "
+                                              "disabled.")
+                                   .arg(entry, characterId)};
+            QMetaObject::invokeMethod(
+                action,
+                [action = QPointer<QAction>(action)] {
+                    if (action)
+                        action->trigger();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        throw BusError{AgentBusError::NoSuchControl,
+                       QStringLiteral("The icon menu of \"%1\" has no entry \"%2\" (its "
+                                      "entries: %3).")
+                           .arg(characterId, entry, shown.join(QStringLiteral(", ")))};
+    });
+}
+
+void AgentBusTesting::TrayClick(const QString &characterId) {
+    answer([&] {
+        QSystemTrayIcon *icon = trayIcon(characterId);
+        QMetaObject::invokeMethod(
+            icon,
+            [icon = QPointer<QSystemTrayIcon>(icon)] {
+                if (icon)
+                    emit icon->activated(QSystemTrayIcon::Trigger);
+            },
+            Qt::QueuedConnection);
     });
 }
 

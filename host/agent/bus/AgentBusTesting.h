@@ -8,8 +8,9 @@
 // fields, clicks their buttons and takes screenshots, and speaks to the characters from a
 // recording. It also reaches every control of those windows as a user would: clicking buttons,
 // check boxes and tabs (with Shift, Ctrl or Alt held), choosing list and combo box entries,
-// reading a control back, and closing a window with its close box. AgentBus publishes it only
-// in test mode.
+// reading a control back, and closing a window with its close box. The characters' icons in the
+// notification area are reached directly (a test display has no panel to click on): listed,
+// clicked, and their menus read and chosen from. AgentBus publishes it only in test mode.
 
 #include "host/agent/bus/AgentBusTypes.h"
 #include "host/agent/bus/BusService.h"
@@ -68,6 +69,19 @@ public Q_SLOTS:
     Q_SCRIPTABLE QStringList Controls(const QString &window);
     // Saves the whole screen as a PNG file; path must be absolute and end in ".png".
     Q_SCRIPTABLE void Screenshot(const QString &path);
+
+    // The characters' icons in the notification area: character ID -> {toolTip, characterVisible
+    // (the character is shown), iconSet (the icon has a picture)}.
+    Q_SCRIPTABLE QVariantMap TrayIcons();
+    // The icon's context menu as it would open now: name is the command's name or the menu's
+    // own entry ("menuTitle", "menuHide", "menuShow", "menuAdvanced"; "-" for a separator),
+    // caption the text shown, enabled whether it can be chosen.
+    Q_SCRIPTABLE QList<tw::BusCommandEntry> TrayMenu(const QString &characterId);
+    // Chooses an entry of that menu by its text without access-key marks or its name. After
+    // the reply, as Choose.
+    Q_SCRIPTABLE void TrayChoose(const QString &characterId, const QString &entry);
+    // A left click on the icon. After the reply.
+    Q_SCRIPTABLE void TrayClick(const QString &characterId);
 
 private:
     void onCharacter(const QString &characterId, int x, int y) const;

@@ -328,11 +328,35 @@ void AgentEngine::sendCommand(const std::string &characterId, const std::string 
 }
 
 void AgentEngine::hideFromMenu(const std::string &characterId) {
+    userHide(characterId, EngineObserver::Cause::UserHidFromMenu, "from menu");
+}
+
+void AgentEngine::hideFromIcon(const std::string &characterId) {
+    userHide(characterId, EngineObserver::Cause::UserHid, "from icon");
+}
+
+void AgentEngine::userHide(const std::string &characterId, EngineObserver::Cause cause,
+                           const std::string &how) {
+    if (EngineCharacter *c = character(characterId)) {
+        c->userHide(cause, how);
+        runNow();
+    }
+}
+
+void AgentEngine::showFromIcon(const std::string &characterId) {
     EngineCharacter *c = character(characterId);
     if (!c)
         return;
-    c->userHide();
+    m_inputActive = characterId;
+    c->userShow("from icon");
     runNow();
+}
+
+void AgentEngine::keepOnScreen(const std::string &characterId, int left, int top) {
+    if (EngineCharacter *c = character(characterId)) {
+        c->setPosition(left, top);
+        reschedule();
+    }
 }
 
 void AgentEngine::listeningStarted(const std::string &characterId) {
@@ -354,7 +378,7 @@ void AgentEngine::summon(const std::string &characterId) {
     if (!c)
         return;
     m_inputActive = characterId;
-    c->userShow();
+    c->userShow("by voice");
     runNow();
 }
 

@@ -84,6 +84,14 @@ public:
     void sendCommand(const std::string &characterId, const std::string &name);
     // The menu's Hide: drops what the character was doing and hides it.
     void hideFromMenu(const std::string &characterId);
+    // The character's icon in the notification area: its Hide (or a click on it) hides the
+    // character as the menu's does, its Show (or a click) shows a hidden one; the user is the
+    // cause either way.
+    void hideFromIcon(const std::string &characterId);
+    void showFromIcon(const std::string &characterId);
+    // The service puts a character that lies on no screen back onto one: no request, no user
+    // activity, just the new top-left corner.
+    void keepOnScreen(const std::string &characterId, int left, int top);
     // Speech input: the listening key went down (the character drops its queue and plays its
     // Listening animation) / an utterance began (it plays Hearing).
     void listeningStarted(const std::string &characterId);
@@ -167,6 +175,9 @@ private:
     void requestOver() { m_requestOver = true; }
     std::uint64_t nextSerial() { return ++m_serial; }
     EngineCharacter *character(const std::string &characterId) const;
+    // The user hides the character (how: for the transcript, "from menu").
+    void userHide(const std::string &characterId, EngineObserver::Cause cause,
+                  const std::string &how);
     // Who takes spoken commands once leaving hides or goes.
     std::string nextInputActive(const std::string &leaving) const;
 

@@ -830,24 +830,24 @@ void EngineCharacter::userActivity() {
     m_dirty = true;
 }
 
-void EngineCharacter::userHide() {
+void EngineCharacter::userHide(EngineObserver::Cause cause, const std::string &argument) {
     if (!m_visible)
         return;
     userActivity();
     interrupt(true, EngineNumber::InterruptedByHiding,
               "The request was dropped because the user hid the character.", true);
     Queued q;
-    q.request = makeRequest(Kind::Hide, "from menu");
-    q.cause = EngineObserver::Cause::UserHidFromMenu;
+    q.request = makeRequest(Kind::Hide, argument);
+    q.cause = cause;
     m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
 }
 
-void EngineCharacter::userShow() {
+void EngineCharacter::userShow(const std::string &argument) {
     userActivity();
     if (m_visible)
         return;
     Queued q;
-    q.request = makeRequest(Kind::Show, "by voice");
+    q.request = makeRequest(Kind::Show, argument);
     q.cause = EngineObserver::Cause::UserShowed;
     m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
 }

@@ -157,8 +157,9 @@ private:
     void checkLoaded() const;
     Step fail(std::int32_t number, std::string description);
     void userActivity();
-    void userHide();
-    void userShow();
+    // argument: how the user did it, for the transcript ("from menu").
+    void userHide(EngineObserver::Cause cause, const std::string &argument);
+    void userShow(const std::string &argument);
     // The user began to speak to the character: its queue gives way to the state's animation.
     void userInterrupt(std::int32_t number, const std::string &state);
     EngineRequestPtr enqueue(Queued queued);

@@ -8,7 +8,10 @@
 //   AgentEngine ──runDue at its deadline (QtEngineDriver: QElapsedTimer + precise timer)
 //   AgentEngine ──drawing events──> AgentView ──> CharacterWindow (frames from FrameCache,
 //                                                 input shape, mouse, pop-up menu)
-//                                              └─> BalloonWindow (revealed words)
+//                                              ├─> BalloonWindow (revealed words)
+//                                              └─> CharacterTrayIcon (notification area:
+//                                                 show/hide, the same menu as CharacterMenu)
+//                                   AgentView keeps shown characters on a screen (ScreenPlacement)
 //   AgentEngine ──platform events──> queued here ──> AgentControl signals, one at a time
 //   speech, frame sounds and voice input: the speech module (espeak-ng, pocketsphinx, Qt
 //                   Multimedia), loaded once the characters are on the screen (DeferredSpeech)

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The characters on the desktop: one CharacterWindow and one BalloonWindow per loaded
-// character, kept in step with the engine. It watches the engine's drawing events (frame,
-// mouth, position, size, visibility, balloon) and updates only the window concerned; the
-// windows read the new state from the engine's character.
+// The characters on the desktop: one CharacterWindow, one BalloonWindow and one icon in the
+// notification area (CharacterTrayIcon) per loaded character, kept in step with the engine. It
+// watches the engine's drawing events (frame, mouth, position, size, visibility, balloon,
+// commands) and updates only what is concerned; the windows read the new state from the
+// engine's character. It also keeps every shown character on a screen (ScreenPlacement): when
+// it is shown, when it comes to rest after a move or a drag, and when screens come, go or
+// change size.
 
 #include "host/agent/engine/EngineObserver.h"
 #include "host/agent/view/AgentOptions.h"
+
+#include <QObject>
 
 #include <functional>
 #include <map>
@@ -18,6 +23,7 @@ namespace tw {
 
 class AgentEngine;
 class BalloonWindow;
+class CharacterTrayIcon;
 class CharacterWindow;
 
 class AgentView : public EngineObserver {
@@ -36,6 +42,11 @@ public:
     // The windows of a loaded character, or null.
     CharacterWindow *characterWindow(const std::string &characterId) const;
     BalloonWindow *balloonWindow(const std::string &characterId) const;
+    CharacterTrayIcon *trayIcon(const std::string &characterId) const;
+
+    // Puts the character onto the nearest screen when it lies on none a user can reach it on;
+    // a hidden, dragged or moving character is left alone.
+    void keepReachable(const std::string &characterId);
 
     void loaded(const std::string &characterId) override;
     void unloaded(const std::string &characterId) override;
@@ -45,16 +56,22 @@ public:
     void sizeChanged(const std::string &characterId) override;
     void visibilityChanged(const std::string &characterId) override;
     void balloonChanged(const std::string &characterId) override;
+    void commandsChanged(const std::string &characterId) override;
+    void dragComplete(const std::string &characterId, int button, int keys, int x, int y) override;
 
 private:
     struct Windows;
     Windows *windows(const std::string &characterId) const;
+    void watchScreens();
+    void screensChanged();
 
     AgentEngine &m_engine;
     AgentOptions m_options;
     std::function<void()> m_openOptions;
     std::function<void()> m_firstPaint;
     std::map<std::string, std::unique_ptr<Windows>> m_windows;
+    QObject m_screenWatch; // the screens' signals end with the view
+    bool m_screenCheckPosted = false;
 };
 
 } // namespace tw

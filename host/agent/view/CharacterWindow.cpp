@@ -2,6 +2,7 @@
 #include "host/agent/view/CharacterWindow.h"
 
 #include "host/agent/engine/AgentEngine.h"
+#include "host/agent/view/CharacterMenu.h"
 #include "host/agent/view/WindowShape.h"
 
 #include <QApplication>
@@ -31,13 +32,6 @@ int buttonOf(Qt::MouseButton button) {
     default:
         return 0;
     }
-}
-
-// No separator first, last or twice in a row, whatever blank entries the list holds.
-void addSeparator(QMenu *menu) {
-    const QList<QAction *> actions = menu->actions();
-    if (!actions.isEmpty() && !actions.last()->isSeparator())
-        menu->addSeparator();
 }
 
 } // namespace
@@ -228,43 +222,7 @@ QMenu *CharacterWindow::buildMenu() {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("characterMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    AgentEngine &engine = m_engine;
-    const std::string id = m_id;
-    if (const EngineCharacter *c = character(); c && c->commands().isVisible()) {
-        const EngineCommands &commands = c->commands();
-        if (!commands.caption().empty()) {
-            QAction *title = menu->addAction(QString::fromStdString(commands.caption()));
-            title->setObjectName(QStringLiteral("menuTitle"));
-            title->setEnabled(false);
-            QFont bold = title->font();
-            bold.setBold(true);
-            title->setFont(bold);
-            addSeparator(menu);
-        }
-        for (const EngineCommands::Entry &entry : commands.entries()) {
-            if (!entry.visible || entry.caption.empty())
-                continue;
-            const QString caption = QString::fromStdString(entry.caption);
-            // Entries whose caption is blank are how command lists draw their dividers.
-            if (caption.trimmed().isEmpty()) {
-                addSeparator(menu);
-                continue;
-            }
-            QAction *action = menu->addAction(caption);
-            action->setEnabled(entry.enabled);
-            action->setData(QString::fromStdString(entry.name));
-            const std::string name = entry.name;
-            connect(action, &QAction::triggered, this,
-                    [&engine, id, name] { engine.chooseCommand(id, name); });
-        }
-    }
-    addSeparator(menu);
-    QAction *hide = menu->addAction(tr("&Hide"));
-    hide->setObjectName(QStringLiteral("menuHide"));
-    connect(hide, &QAction::triggered, this, [&engine, id] { engine.hideFromMenu(id); });
-    QAction *options = menu->addAction(tr("&Advanced Character Options..."));
-    options->setObjectName(QStringLiteral("menuAdvanced"));
-    connect(options, &QAction::triggered, this, [this] {
+    CharacterMenu::fill(menu, m_engine, m_id, CharacterMenu::Place::Character, [this] {
         if (m_openOptions)
             m_openOptions();
     });

@@ -59,7 +59,16 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
 
 // The shape a window was last given, so switching between the two ways undoes the other one.
 const char *const ShapeKind = "tw_shapeKind";
-enum Kind { None = 0, Input = 1, Bounding = 2 };
+enum Kind { None = 0, Input = 1, Bounding = 2, NativeBounding = 3 };
+
+std::vector<xcb_rectangle_t> rectanglesOf(const QRegion &region) {
+    std::vector<xcb_rectangle_t> rects;
+    rects.reserve(std::size_t(region.rectCount()));
+    for (const QRect &r : region)
+        rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                         std::uint16_t(r.height())});
+    return rects;
+}
 
 } // namespace
 
@@ -104,14 +113,12 @@ void WindowShape::apply(QWidget *window, const QRegion &opaque, qreal devicePixe
     const int before = window->property(ShapeKind).toInt();
     xcb_connection_t *c = connection();
     if (c && compositing()) {
+        const auto id = static_cast<xcb_window_t>(window->winId());
         if (before == Bounding)
             window->clearMask();
-        const auto id = static_cast<xcb_window_t>(window->winId());
-        std::vector<xcb_rectangle_t> rects;
-        rects.reserve(std::size_t(opaque.rectCount()));
-        for (const QRect &r : opaque)
-            rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
-                             std::uint16_t(r.height())});
+        else if (before == NativeBounding)
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
+        const std::vector<xcb_rectangle_t> rects = rectanglesOf(opaque);
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                              id, 0, 0, std::uint32_t(rects.size()), rects.data());
         xcb_flush(c);
@@ -123,6 +130,21 @@ void WindowShape::apply(QWidget *window, const QRegion &opaque, qreal devicePixe
         xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
                        static_cast<xcb_window_t>(window->winId()), 0, 0, XCB_NONE);
         xcb_flush(c);
+    }
+    if (c && devicePixelRatio != 1.0) {
+        // Qt takes a mask in logical pixels and rounds it back to the screen's, which misses
+        // the drawn pixels by one here and there whenever they do not fall on whole logical
+        // pixels: the X server gets the device pixels themselves. No rectangles is an empty
+        // shape, so a frame with nothing on it shows nothing.
+        if (before == Bounding)
+            window->clearMask();
+        const std::vector<xcb_rectangle_t> rects = rectanglesOf(opaque);
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                             static_cast<xcb_window_t>(window->winId()), 0, 0,
+                             std::uint32_t(rects.size()), rects.data());
+        xcb_flush(c);
+        window->setProperty(ShapeKind, int(NativeBounding));
+        return;
     }
     const QRegion logical =
         devicePixelRatio == 1.0

@@ -26,6 +26,8 @@ public:
 
     // Sets the part of the top-level window that takes the mouse (and, without a compositor,
     // that is drawn). opaque is in device pixels; devicePixelRatio maps it to the widget's.
+    // On X11 the shape is given in device pixels as they are, so it fits the frame's pixels
+    // exactly at any ratio.
     static void apply(QWidget *window, const QRegion &opaque, qreal devicePixelRatio = 1.0);
 
     // Keeps a tool window out of task bars and pagers (on X11; call before the first show).
