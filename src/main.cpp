@@ -10,6 +10,7 @@
 #include "host/registry/RegistryStore.h"
 #include "src/SystemWindows.h"
 #include "src/commands/CommandDispatcher.h"
+#include "src/contacts/ContactsTransfer.h"
 #include "src/events/AgentEvents.h"
 #include "src/platform/App.h"
 #include "src/platform/Failure.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -54,6 +56,46 @@ int sendCommand(int argc, char **argv, const QString &name) {
     return 1;
 }
 
+// `--import-contacts FILE` and `--export-contacts FILE.vcf` work on the address book's table file
+// and end, without the characters; a running program shares the file.
+std::optional<int> transferContacts(int argc, char **argv, const QStringList &arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        for (const QString &option :
+             {QStringLiteral("--import-contacts"), QStringLiteral("--export-contacts")}) {
+            QString file;
+            if (arguments[i] == option && i + 1 < arguments.size())
+                file = arguments[i + 1];
+            else if (arguments[i].startsWith(option + u'='))
+                file = arguments[i].sliced(option.size() + 1);
+            else if (arguments[i] != option)
+                continue;
+            if (file.isEmpty()) {
+                std::fprintf(stderr, "tumblewick: %s needs the name of a file.\n",
+                             qPrintable(option));
+                return 2;
+            }
+            QCoreApplication app(argc, argv);
+            tw::SqliteRecordStore records;
+            tw::setRecordStore(&records);
+            tw::TransferResult result;
+            try {
+                tw::App::setPath(tw::ProgramFolder::prepare());
+                result = option == u"--import-contacts" ? tw::importContacts(file)
+                                                        : tw::exportContacts(file);
+            } catch (const tw::Failure &failure) {
+                result = {1, QString::fromStdString(failure.description())};
+            }
+            tw::setRecordStore(nullptr);
+            std::fprintf(result.exitCode == 0 ? stdout : stderr, "%s\n",
+                         qPrintable(result.exitCode == 0
+                                        ? result.message
+                                        : QStringLiteral("tumblewick: ") + result.message));
+            return result.exitCode;
+        }
+    }
+    return std::nullopt;
+}
+
 // The font database and the glyph machinery take tens of milliseconds to set up; the balloons,
 // menus and windows need them soon after the start. A second thread sets them up meanwhile (Qt
 // guards the fonts for both). The thread ends before the application object does.
@@ -67,6 +109,8 @@ int main(int argc, char **argv) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     if (const auto command = tw::commandRequested(arguments))
         return sendCommand(argc, argv, *command);
+    if (const std::optional<int> transferred = transferContacts(argc, argv, arguments))
+        return *transferred;
 
     if (!haveDisplay()) {
         std::fprintf(stderr, "tumblewick: no display to show the characters on (DISPLAY is not "
