@@ -4,6 +4,8 @@
 // long the program stops answering meanwhile and afterwards, while the service catches up
 // (its events, the voice grammar for the recognizer). Runs on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; the speech module is the build's own.
+#include "host/agent/engine/EngineCommands.h"
+#include "host/agent/speech/VoiceCommandGrammar.h"
 #include "host/agent/view/AgentService.h"
 #include "host/records/SqliteRecordStore.h"
 #include "host/records/TableFileWriter.h"
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace tw {
 namespace {
@@ -37,8 +40,9 @@ QApplication &application() {
     qputenv("TUMBLEWICK_REGISTRY_DIR", registry.path().toUtf8());
     if (qEnvironmentVariableIsEmpty("TUMBLEWICK_SPEECH_MODULE"))
         qputenv("TUMBLEWICK_SPEECH_MODULE", TUMBLEWICK_SPEECH_MODULE_PATH);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit it would go after the platform objects it depends on.
+    static QApplication *const app = new QApplication(argc, argv);
+    return *app;
 }
 
 class NoWindows : public WindowOpener {
@@ -50,24 +54,43 @@ public:
     void showAbout() override {}
 };
 
-// Runs the event loop for ms milliseconds; gives the longest time the loop did not come round
-// to a 1 ms timer, which is how long a click or a repaint would have waited.
-qint64 longestStall(int ms) {
+// The main thread's own CPU time: unlike the wall clock it does not count the time other
+// processes on a busy machine (or the service's worker threads) take from it.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Stall {
+    double wallMs = 0; // the longest time the loop did not come round to a 1 ms timer
+    double cpuMs = 0;  // the most CPU time the main thread spent between two rounds
+};
+
+// Runs the event loop for ms milliseconds, watching how long a click or a repaint would have
+// waited.
+Stall longestStall(int ms) {
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
+    double lastWall = 0;
+    double lastCpu = threadCpuMs();
+    Stall longest;
+    const auto round = [&] {
+        const double wall = double(clock.nsecsElapsed()) / 1e6;
+        const double cpu = threadCpuMs();
+        longest.wallMs = std::max(longest.wallMs, wall - lastWall);
+        longest.cpuMs = std::max(longest.cpuMs, cpu - lastCpu);
+        lastWall = wall;
+        lastCpu = cpu;
+    };
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    QObject::connect(&tick, &QTimer::timeout, round);
     tick.start(1);
     while (clock.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return std::max(longest, clock.elapsed() - last);
+    round();
+    return longest;
 }
 
 // A program folder whose address book has rows contacts, both characters loaded and shown on
@@ -124,13 +147,19 @@ void BM_BuildHelperCommands(benchmark::State &state) {
     const int rows = static_cast<int>(state.range(0));
     World world(rows);
     const CharacterRef helper = world.agent().item(QStringLiteral("AgentB"));
-    qint64 stall = 0;
+    Stall stall;
+    double buildCpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         BuildHelperCommands(world.context());
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        stall = std::max(stall, longestStall(1500));
+        buildCpuMs = std::max(buildCpuMs, threadCpuMs() - cpu);
+        // Afterwards: the service's events and the voice grammar for the recognizer.
+        const Stall after = longestStall(1500);
+        stall.wallMs = std::max(stall.wallMs, after.wallMs);
+        stall.cpuMs = std::max(stall.cpuMs, after.cpuMs);
         if (helper.commands().count() != rows + 2)
             state.SkipWithError("the command list is not complete");
         state.PauseTiming();
@@ -139,7 +168,9 @@ void BM_BuildHelperCommands(benchmark::State &state) {
         longestStall(500);
         state.ResumeTiming();
     }
-    state.counters["longest stall ms"] = double(stall);
+    state.counters["build cpu ms"] = buildCpuMs;
+    state.counters["stall after ms"] = stall.wallMs;
+    state.counters["stall after cpu ms"] = stall.cpuMs;
 }
 BENCHMARK(BM_BuildHelperCommands)
     ->Arg(1'000)
@@ -147,6 +178,38 @@ BENCHMARK(BM_BuildHelperCommands)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The two parts of the work on their own, without the service around them: the command list
+// taking 10,000 entries, and the recognizer's grammar made from it (which the voice commands do
+// once the list has stopped changing).
+void BM_CommandListOf10000(benchmark::State &state) {
+    for (auto _ : state) {
+        EngineCommands commands;
+        for (int i = 0; i < 10'000; ++i) {
+            const std::string n = std::to_string(i);
+            commands.add("First" + n + " Last" + n, "First" + n + " Last" + n,
+                         "(First" + n + "[Last" + n + "])", true, true);
+        }
+        benchmark::DoNotOptimize(commands.count());
+    }
+}
+BENCHMARK(BM_CommandListOf10000)->Unit(benchmark::kMillisecond);
+
+void BM_VoiceGrammarOf10000(benchmark::State &state) {
+    EngineCommands commands;
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string n = std::to_string(i);
+        commands.add("First" + n + " Last" + n, "First" + n + " Last" + n,
+                     "(First" + n + "[Last" + n + "])", true, true);
+    }
+    for (auto _ : state) {
+        VoiceCommandGrammar grammar;
+        for (const EngineCommands::Entry &entry : commands.entries())
+            grammar.addCommand("AgentB", entry.name, entry.grammar);
+        benchmark::DoNotOptimize(grammar.words().size());
+    }
+}
+BENCHMARK(BM_VoiceGrammarOf10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tw
