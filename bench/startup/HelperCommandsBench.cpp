@@ -14,6 +14,7 @@
 #include "src/startup/SetUpAgentBCmds.h"
 #include "src/state/SharedState.h"
 #include "src/state/SystemContext.h"
+#include "tests/support/NoWindows.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/view/TinyCharacter.h"
 
@@ -44,15 +45,6 @@ QApplication &application() {
     static QApplication *const app = new QApplication(argc, argv);
     return *app;
 }
-
-class NoWindows : public WindowOpener {
-public:
-    void showOptions() override {}
-    void showApplications() override {}
-    void showContacts() override {}
-    void showAnimate() override {}
-    void showAbout() override {}
-};
 
 // The main thread's own CPU time: unlike the wall clock it does not count the time other
 // processes on a busy machine (or the service's worker threads) take from it.
@@ -101,9 +93,6 @@ public:
         App::setPath(m_folder.path());
         setRecordStore(&m_records);
 
-        QStringList fields;
-        for (const QLatin1StringView field : DataTables::ContactsFields)
-            fields << field;
         QList<TableRow> contacts;
         for (int i = 0; i < rows; ++i) {
             const QString n = QString::number(i);
@@ -111,7 +100,8 @@ public:
                              "555-" + n, "person" + n + "@example.org"});
         }
         const QString path = m_folder.filePath(DataTables::ContactsFile);
-        writeTableFile(path, DataTables::ContactsTable, fields, contacts);
+        writeTableFile(path, DataTables::ContactsTable,
+                       DataTables::fieldNames(DataTables::ContactsFields), contacts);
         m_state.contactsCursor().setDatabaseName(path);
         m_state.contactsCursor().refresh();
 

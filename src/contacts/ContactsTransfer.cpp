@@ -25,13 +25,6 @@ QString contactsPath() {
     return App::filePath(DataTables::ContactsFile);
 }
 
-QStringList contactsFields() {
-    QStringList fields;
-    for (const QLatin1StringView field : DataTables::ContactsFields)
-        fields.append(field);
-    return fields;
-}
-
 QString contacts(qsizetype count) {
     return count == 1 ? QStringLiteral("1 contact") : QStringLiteral("%1 contacts").arg(count);
 }
@@ -115,7 +108,8 @@ TransferResult importContacts(const QString &filePath) {
         }
         if (rows.isEmpty() && duplicates == 0)
             return failed(QStringLiteral("the file holds no contacts"));
-        recordStore().appendRows(contactsPath(), DataTables::ContactsTable, contactsFields(), rows);
+        recordStore().appendRows(contactsPath(), DataTables::ContactsTable,
+                                 DataTables::fieldNames(DataTables::ContactsFields), rows);
 
         QString message = QStringLiteral("Imported %1 from %2").arg(contacts(rows.size()), shown);
         QStringList left;

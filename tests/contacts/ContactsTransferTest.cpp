@@ -19,10 +19,7 @@ namespace tw {
 namespace {
 
 QStringList contactFields() {
-    QStringList fields;
-    for (const QLatin1StringView field : DataTables::ContactsFields)
-        fields << field;
-    return fields;
+    return DataTables::fieldNames(DataTables::ContactsFields);
 }
 
 class ContactsTransferTest : public testing::Test {
