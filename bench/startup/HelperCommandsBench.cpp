@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 namespace tw {
 namespace {
@@ -168,6 +169,20 @@ BENCHMARK(BM_BuildHelperCommands)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The program ending soon after the build, while the speech module may still be loading the
+// new grammar into the recognizer: how long the service takes to go.
+void BM_EndSoonAfterTheBuild(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<World> world(std::in_place, static_cast<int>(state.range(0)));
+        BuildHelperCommands(world->context());
+        longestStall(200); // the grammar goes to the recognizer after 50 ms
+        state.ResumeTiming();
+        world.reset();
+    }
+}
+BENCHMARK(BM_EndSoonAfterTheBuild)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The two parts of the work on their own, without the service around them: the command list
 // taking 10,000 entries, and the recognizer's grammar made from it (which the voice commands do
