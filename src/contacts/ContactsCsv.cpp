@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace tw {
@@ -197,18 +198,24 @@ QList<ContactRow> readContactsCsv(QByteArrayView file) {
     QStringView rest(text);
     int line = 1;
 
-    QChar separator;
-    if (rest.startsWith(u"sep=", Qt::CaseInsensitive) && rest.size() > 4) {
-        separator = rest[4];
+    // Excel's first line "sep=;" names the separator and is no row; "sep=" alone names none.
+    std::optional<QChar> separator;
+    if (rest.startsWith(u"sep=", Qt::CaseInsensitive)) {
         const qsizetype end = rest.indexOf(u'\n');
+        QStringView first = end < 0 ? rest : rest.first(end);
+        if (first.endsWith(u'\r'))
+            first.chop(1);
+        if (first.size() == 5)
+            separator = first[4];
         rest = end < 0 ? QStringView() : rest.sliced(end + 1);
         ++line;
-    } else {
+    }
+    if (!separator) {
         const qsizetype end = rest.indexOf(u'\n');
         separator = separatorOf(end < 0 ? rest : rest.first(end));
     }
 
-    CsvParser parser(rest, separator, line);
+    CsvParser parser(rest, *separator, line);
     Record header;
     while (!parser.atEnd() && isBlank(header = parser.next())) {
     }

@@ -156,6 +156,10 @@ const Fixture Fixtures[] = {
      Format::Csv,
      "sep=\t\nFirst Name\tLast Name\tEmail\nKim\tPark\tkim@example.kr\n",
      {contact({"Kim", "Park", "", "", "", "", "", "kim@example.kr"})}},
+    {"CsvWithAnEmptyExcelSeparatorLine",
+     Format::Csv,
+     "sep=\r\nFirst Name;Last Name\r\nKim;Park\r\n",
+     {contact({"Kim", "Park", "", "", "", "", "", ""})}},
 };
 
 class ReadFixture : public testing::TestWithParam<Fixture> {};
