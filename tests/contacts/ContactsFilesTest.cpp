@@ -114,6 +114,12 @@ const Fixture Fixtures[] = {
      {contact({"Björn", "Åström", "Storgatan 1, Lägenhet 32", "Göteborg", "", "411 01",
                "+46701234567", ""}),
       contact({"Boulangerie Française", "", "", "", "", "", "+33 1 23 45 67 89", ""})}},
+    {"VCard21InAnotherNamedCharacterSet",
+     Format::VCard,
+     "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+     "N;CHARSET=windows-1251;ENCODING=QUOTED-PRINTABLE:=CF=E5=F2=F0=EE=E2;=C8=E2=E0=ED\r\n"
+     "END:VCARD\r\n",
+     {contact({"Иван", "Петров", "", "", "", "", "", ""})}},
     {"VCardWithoutCharsetInTheWindowsCodePage",
      Format::VCard,
      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xfcller;J\xf6rg\r\nEMAIL;INTERNET:j\x80@example.de\r\n"
