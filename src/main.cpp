@@ -12,6 +12,7 @@
 #include "host/registry/RegistryStore.h"
 #include "src/SystemWindows.h"
 #include "src/commands/CommandDispatcher.h"
+#include "src/contacts/ContactsTransfer.h"
 #include "src/events/AgentEvents.h"
 #include "src/platform/App.h"
 #include "src/platform/Failure.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -74,6 +76,26 @@ int setAutostart(int argc, char **argv, bool on) {
     return 0;
 }
 
+// `--import-contacts FILE` and `--export-contacts FILE` work on the address book's table file
+// and end, without the characters; a running program shares the file.
+int transferContacts(int argc, char **argv, bool import, const QString &file) {
+    const QCoreApplication app(argc, argv);
+    tw::SqliteRecordStore records;
+    tw::setRecordStore(&records);
+    tw::TransferResult result;
+    try {
+        tw::App::setPath(tw::ProgramFolder::prepare());
+        result = import ? tw::importContacts(file) : tw::exportContacts(file);
+    } catch (const tw::Failure &failure) {
+        result = {1, QString::fromStdString(failure.description())};
+    }
+    tw::setRecordStore(nullptr);
+    std::fprintf(result.exitCode == 0 ? stdout : stderr, "%s\n",
+                 qPrintable(result.exitCode == 0 ? result.message
+                                                 : QStringLiteral("tumblewick: ") + result.message));
+    return result.exitCode;
+}
+
 // The font database and the glyph machinery take tens of milliseconds to set up; the balloons,
 // menus and windows need them soon after the start. A second thread sets them up meanwhile (Qt
 // guards the fonts for both). The thread ends before the application object does.
@@ -98,6 +120,11 @@ int main(int argc, char **argv) {
         return sendCommand(argc, argv, options.command);
     case tw::ProgramOptions::Action::SetAutostart:
         return setAutostart(argc, argv, options.autostart);
+    case tw::ProgramOptions::Action::ImportContacts:
+    case tw::ProgramOptions::Action::ExportContacts:
+        return transferContacts(argc, argv,
+                                options.action == tw::ProgramOptions::Action::ImportContacts,
+                                options.file);
     case tw::ProgramOptions::Action::Run:
         break;
     }

@@ -9,6 +9,7 @@
 #include "src/platform/DataTables.h"
 #include "src/state/SharedState.h"
 #include "tests/support/FakeAgentControl.h"
+#include "tests/support/NoWindows.h"
 #include "tests/support/ScriptedDesktop.h"
 
 #include <QFile>
@@ -17,22 +18,6 @@
 
 namespace tw {
 namespace {
-
-class NoWindows : public WindowOpener {
-public:
-    void showOptions() override {}
-    void showApplications() override {}
-    void showContacts() override {}
-    void showAnimate() override {}
-    void showAbout() override {}
-};
-
-QStringList fieldNames(std::span<const QLatin1StringView> fields) {
-    QStringList names;
-    for (const QLatin1StringView field : fields)
-        names << field;
-    return names;
-}
 
 // A program folder with large tables, both characters loaded, and a dispatcher.
 class World {
@@ -75,7 +60,7 @@ private:
     void bind(BoundCursor &cursor, QLatin1StringView file, QLatin1StringView table,
               std::span<const QLatin1StringView> fields, const QList<TableRow> &rows) {
         const QString path = m_folder.filePath(file);
-        writeTableFile(path, table, fieldNames(fields), rows);
+        writeTableFile(path, table, DataTables::fieldNames(fields), rows);
         cursor.setDatabaseName(path);
         cursor.refresh();
     }

@@ -16,10 +16,7 @@ using namespace tw;
 constexpr int Rows = 100000;
 
 QStringList contactFields() {
-    QStringList fields;
-    for (const QLatin1StringView f : DataTables::ContactsFields)
-        fields.append(f);
-    return fields;
+    return DataTables::fieldNames(DataTables::ContactsFields);
 }
 
 TableRow contactRow(int i) {

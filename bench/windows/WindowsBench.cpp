@@ -13,6 +13,7 @@
 #include "src/state/SharedState.h"
 #include "src/windows/frmApps.h"
 #include "src/windows/frmContacts.h"
+#include "tests/support/NoWindows.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/view/TinyCharacter.h"
 
@@ -34,15 +35,6 @@ QApplication &application() {
     static QApplication app(argc, argv);
     return app;
 }
-
-class NoWindows : public WindowOpener {
-public:
-    void showOptions() override {}
-    void showApplications() override {}
-    void showContacts() override {}
-    void showAnimate() override {}
-    void showAbout() override {}
-};
 
 // Two words from short lists, so that every application has a name and a voice command of
 // dictionary words of its own.

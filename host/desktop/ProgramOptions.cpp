@@ -4,6 +4,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <utility>
 
 #ifndef TUMBLEWICK_VERSION
 #define TUMBLEWICK_VERSION "0"
@@ -48,6 +49,14 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments) {
         QStringLiteral("autostart"),
         QStringLiteral("Start Tumblewick when you log in (on), or no longer (off)."),
         QStringLiteral("on|off"));
+    const QCommandLineOption importContacts(
+        QStringLiteral("import-contacts"),
+        QStringLiteral("Add the contacts of FILE (vCard or CSV with a header row) to the address "
+                       "book."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption exportContacts(
+        QStringLiteral("export-contacts"),
+        QStringLiteral("Write the address book to FILE as vCard."), QStringLiteral("FILE"));
     const QCommandLineOption testMode(
         QStringLiteral("test-mode"),
         QStringLiteral("Publish the test interface on the session bus (for automated tests)."));
@@ -57,7 +66,7 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments) {
         QStringLiteral("Tumblewick: Wick and Tumble, two animated characters who talk on your\n"
                        "desktop and take your commands."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, version, command, autostart});
+    parser.addOptions({help, version, command, autostart, importContacts, exportContacts});
     if (testModeAvailable())
         parser.addOption(testMode);
 
@@ -100,10 +109,24 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments) {
                               .arg(parser.value(autostart)));
         options.autostart = value == QLatin1String("on");
     }
+    for (const auto &[option, action] :
+         {std::pair{&importContacts, Action::ImportContacts},
+          std::pair{&exportContacts, Action::ExportContacts}}) {
+        if (!parser.isSet(*option))
+            continue;
+        ++jobs;
+        options.action = action;
+        options.file = parser.value(*option);
+        if (options.file.isEmpty())
+            return failed(QStringLiteral("--%1 needs the name of a file.").arg(option->names()[0]));
+    }
     if (jobs > 1)
-        return failed(QStringLiteral("--command and --autostart cannot be given together."));
-    if (parser.values(command).size() > 1 || parser.values(autostart).size() > 1)
-        return failed(QStringLiteral("Each option can be given only once."));
+        return failed(QStringLiteral("--command, --autostart, --import-contacts and "
+                                     "--export-contacts cannot be given together."));
+    for (const QCommandLineOption *option :
+         {&command, &autostart, &importContacts, &exportContacts})
+        if (parser.values(*option).size() > 1)
+            return failed(QStringLiteral("Each option can be given only once."));
 
     options.testMode =
         testModeAvailable() && (parser.isSet(testMode) || qgetenv("TUMBLEWICK_TEST_MODE") == "1");

@@ -21,6 +21,8 @@ struct ProgramOptions {
         ShowVersion,  // likewise
         SendCommand,  // hand command to the running program
         SetAutostart, // write or remove the login entry, as autostart says
+        ImportContacts, // add the contacts of file to the address book
+        ExportContacts, // write the address book to file
         Error,        // print text to standard error and end with status 2
     };
 
@@ -29,6 +31,8 @@ struct ProgramOptions {
     QString command;
     // --autostart on|off
     bool autostart = false;
+    // --import-contacts FILE, --export-contacts FILE
+    QString file;
     // --test-mode (or TUMBLEWICK_TEST_MODE=1); builds without the test interface never set it.
     bool testMode = false;
     // The help or version text, or what is wrong with the arguments.

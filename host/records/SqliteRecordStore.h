@@ -20,6 +20,8 @@ public:
     std::unique_ptr<BoundCursor> createBoundCursor(const QString &recordSource) override;
     std::unique_ptr<Recordset> openRecordset(const QString &databasePath,
                                              const QString &tableName) override;
+    void appendRows(const QString &databasePath, const QString &tableName,
+                    const QStringList &fields, const QList<QStringList> &rows) override;
 };
 
 } // namespace tw

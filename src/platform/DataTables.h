@@ -5,6 +5,7 @@
 // holds text. Nothing else in the program spells these names; use the constants below.
 
 #include <QLatin1StringView>
+#include <QStringList>
 #include <array>
 #include <span>
 
@@ -51,5 +52,13 @@ inline constexpr std::array<TableDefinition, 3> Tables{{
     {ApplicationsFile, ApplicationsTable, ApplicationsFields},
     {TipsFile, TipsTable, TipsFields},
 }};
+
+// The names as a list, for the calls that take the fields of a whole row.
+inline QStringList fieldNames(std::span<const QLatin1StringView> fields) {
+    QStringList names;
+    for (const QLatin1StringView field : fields)
+        names.append(field);
+    return names;
+}
 
 } // namespace tw::DataTables

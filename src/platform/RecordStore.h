@@ -9,7 +9,9 @@
 #include "src/platform/BoundCursor.h"
 #include "src/platform/Recordset.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace tw {
@@ -28,6 +30,14 @@ public:
     // StoreFailure, naming the file.
     virtual std::unique_ptr<Recordset> openRecordset(const QString &databasePath,
                                                      const QString &tableName) = 0;
+
+    // Appends rows to the table in one transaction, so that either every row is stored or, on a
+    // failure, none is. Each row holds one text per field named in fields, in that order; an
+    // empty text is stored as a field without value. Cursors already open on the file see the
+    // rows after their next refresh. Raises FailureNumber::DatabaseNotFound, NotATableFile,
+    // TableNotFound, FieldNotFound or StoreFailure, naming the file.
+    virtual void appendRows(const QString &databasePath, const QString &tableName,
+                            const QStringList &fields, const QList<QStringList> &rows) = 0;
 };
 
 // Installs the store the system uses (not owned; it must outlive every use); nullptr uninstalls.

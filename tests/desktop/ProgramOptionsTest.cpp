@@ -19,6 +19,7 @@ struct OptionsCase {
     bool autostart = false;
     // A piece of the help, version or error text; empty: the text is empty.
     QString text = {};
+    QString file = {};
 };
 
 void PrintTo(const OptionsCase &c, std::ostream *out) {
@@ -36,6 +37,7 @@ TEST_P(ProgramOptionsTable, ReadsTheCommandLine) {
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.command, c.command);
     EXPECT_EQ(options.autostart, c.autostart);
+    EXPECT_EQ(options.file, c.file);
     if (c.text.isEmpty())
         EXPECT_EQ(options.text, QString());
     else
@@ -73,6 +75,28 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{
             {"tumblewick", "-command", "NOTEShopping"}, Action::SendCommand, "NOTEShopping"},
         OptionsCase{{"tumblewick", "--autostart", "on"}, Action::SetAutostart, {}, true},
+        OptionsCase{{"tumblewick", "--import-contacts", "my phone.vcf"},
+                    Action::ImportContacts,
+                    {},
+                    false,
+                    {},
+                    "my phone.vcf"},
+        OptionsCase{{"tumblewick", "--export-contacts=book.vcf"},
+                    Action::ExportContacts,
+                    {},
+                    false,
+                    {},
+                    "book.vcf"},
+        OptionsCase{{"tumblewick", "--export-contacts"},
+                    Action::Error,
+                    {},
+                    false,
+                    "Missing value after '--export-contacts'"},
+        OptionsCase{{"tumblewick", "--import-contacts", "a.csv", "--command", "Help"},
+                    Action::Error,
+                    {},
+                    false,
+                    "cannot be given together"},
         OptionsCase{{"tumblewick", "--autostart=OFF"}, Action::SetAutostart, {}, false},
         OptionsCase{{"tumblewick", "--command"},
                     Action::Error,

@@ -119,6 +119,7 @@ public:
     void frameChanged(const std::string &id) override;
     void positionChanged(const std::string &id) override { ++positionChanges[id]; }
     void sizeChanged(const std::string &id) override { ++sizeChanges[id]; }
+    void commandsChanged(const std::string &id) override { ++commandsChanges[id]; }
     void balloonChanged(const std::string &id) override;
 
     void add(const std::string &line) {
@@ -135,6 +136,7 @@ public:
     std::vector<std::string> balloons; // "AgentA [Hello wor]" or "AgentA hidden"
     std::map<std::string, int> positionChanges;
     std::map<std::string, int> sizeChanges;
+    std::map<std::string, int> commandsChanges;
     std::function<void(const std::string &)> onEvent; // a handler, as the system has
 };
 

@@ -191,6 +191,23 @@ TEST(EngineInput, HearingARecordingNeedsSpeechInput) {
     EXPECT_EQ(heard, "/tmp/x.wav");
 }
 
+// A list filled entry by entry (one per contact) tells the observers once for the run, and
+// again for a change after they were told; they find every entry in the list.
+TEST(EngineInput, ARunOfCommandChangesIsOneNotice) {
+    Shown s;
+    EngineCommands &commands = s.a->commands();
+    for (int i = 0; i < 500; ++i)
+        commands.add("Contact" + std::to_string(i), "Contact", "Contact", true, true);
+    s.h.settle();
+    EXPECT_EQ(s.h.observer.commandsChanges["AgentA"], 1);
+    EXPECT_EQ(commands.count(), 500);
+
+    commands.remove("Contact7");
+    commands.setCaption("Address Book");
+    s.h.settle();
+    EXPECT_EQ(s.h.observer.commandsChanges["AgentA"], 2);
+}
+
 } // namespace
 
 namespace {

@@ -179,4 +179,22 @@ std::unique_ptr<Recordset> FakeRecordStore::openRecordset(const QString &databas
     return std::make_unique<FakeRecordset>(open(databasePath, tableName));
 }
 
+void FakeRecordStore::appendRows(const QString &databasePath, const QString &tableName,
+                                 const QStringList &fields, const QList<QStringList> &rows) {
+    open(databasePath, tableName); // raises as the store does for a missing file or table
+    FakeTable &table = m_files[databasePath][tableName];
+    QList<QStringList> added;
+    for (const QStringList &row : rows) {
+        QStringList stored(table.fields.size());
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const qsizetype column = table.fields.indexOf(fields[i]);
+            if (column < 0)
+                throw Failure(FailureNumber::FieldNotFound, "Item not found in this collection.");
+            stored[column] = row.value(i);
+        }
+        added.append(stored);
+    }
+    table.rows.append(added);
+}
+
 } // namespace tw::test

@@ -33,6 +33,9 @@ public:
     std::unique_ptr<BoundCursor> createBoundCursor(const QString &recordSource) override;
     std::unique_ptr<Recordset> openRecordset(const QString &databasePath,
                                              const QString &tableName) override;
+    // All rows or, when a field is missing, none.
+    void appendRows(const QString &databasePath, const QString &tableName,
+                    const QStringList &fields, const QList<QStringList> &rows) override;
 
     // The table or raises as the store does for a missing file or table.
     const FakeTable &open(const QString &file, const QString &table) const;

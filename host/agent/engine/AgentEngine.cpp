@@ -150,6 +150,12 @@ void AgentEngine::post(Event event) {
         m_inputActive = event.characterId;
     else if (event.kind == Event::Kind::Hidden && event.characterId == m_inputActive)
         m_inputActive = nextInputActive(event.characterId);
+    // A list built entry by entry changes thousands of times before the notice goes out; the
+    // observers read the list itself, so one notice for a run of changes tells them all.
+    if (event.kind == Event::Kind::CommandsChanged && !m_events.empty() &&
+        m_events.back().kind == Event::Kind::CommandsChanged &&
+        m_events.back().characterId == event.characterId)
+        return;
     m_events.push_back(std::move(event));
 }
 

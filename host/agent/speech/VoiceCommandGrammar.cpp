@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/speech/VoiceCommandGrammar.h"
 
-#include <sstream>
-
 namespace tw {
 
 namespace {
@@ -83,12 +81,23 @@ std::string folded(std::string_view word) {
     return out;
 }
 
+// Split at ASCII white space by hand: a grammar of thousands of names splits every word, and a
+// string stream costs more to make than the splitting itself.
 std::vector<std::string> splitTokens(std::string_view heard) {
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     std::vector<std::string> out;
-    std::istringstream in{std::string(heard)};
-    std::string token;
-    while (in >> token)
-        out.push_back(token);
+    std::size_t pos = 0;
+    while (pos < heard.size()) {
+        while (pos < heard.size() && isSpace(heard[pos]))
+            ++pos;
+        const std::size_t start = pos;
+        while (pos < heard.size() && !isSpace(heard[pos]))
+            ++pos;
+        if (pos > start)
+            out.emplace_back(heard.substr(start, pos - start));
+    }
     return out;
 }
 
@@ -184,24 +193,41 @@ std::vector<std::string> VoiceCommandGrammar::tokens(std::string_view word) {
     return out;
 }
 
-void VoiceCommandGrammar::collectWords(const Sequence &sequence) {
+namespace {
+
+// The tokens of every word of the sequence, groups included.
+void collectTokens(const Sequence &sequence, std::vector<std::string> &out) {
     for (const Node &node : sequence) {
         if (node.kind == Node::Kind::Word) {
-            for (std::string &t : tokens(node.word))
-                m_words.insert(std::move(t));
+            for (std::string &t : VoiceCommandGrammar::tokens(node.word))
+                out.push_back(std::move(t));
         } else {
             for (const Sequence &alternative : node.alternatives)
-                collectWords(alternative);
+                collectTokens(alternative, out);
         }
     }
 }
 
+} // namespace
+
+void VoiceCommandGrammar::collectWords(const Sequence &sequence) {
+    std::vector<std::string> said;
+    collectTokens(sequence, said);
+    for (std::string &t : said)
+        m_words.insert(std::move(t));
+}
+
 void VoiceCommandGrammar::addCommand(const std::string &characterId, const std::string &command,
                                      const VoiceGrammar &grammar) {
-    if (expansion(grammar.sequence()).empty())
+    // A sequence says something exactly when one of its words has a token: its expansion is
+    // then not empty. Tokenizing once serves both the test and the dictionary.
+    std::vector<std::string> said;
+    collectTokens(grammar.sequence(), said);
+    if (said.empty())
         return;
     m_phrases.push_back({{characterId, command}, grammar.sequence()});
-    collectWords(grammar.sequence());
+    for (std::string &t : said)
+        m_words.insert(std::move(t));
 }
 
 void VoiceCommandGrammar::addCharacterName(const std::string &characterId,
