@@ -91,8 +91,9 @@ int transferContacts(int argc, char **argv, bool import, const QString &file) {
     }
     tw::setRecordStore(nullptr);
     std::fprintf(result.exitCode == 0 ? stdout : stderr, "%s\n",
-                 qPrintable(result.exitCode == 0 ? result.message
-                                                 : QStringLiteral("tumblewick: ") + result.message));
+                 qPrintable(result.exitCode == 0
+                                ? result.message
+                                : QStringLiteral("tumblewick: ") + result.message));
     return result.exitCode;
 }
 
@@ -122,9 +123,8 @@ int main(int argc, char **argv) {
         return setAutostart(argc, argv, options.autostart);
     case tw::ProgramOptions::Action::ImportContacts:
     case tw::ProgramOptions::Action::ExportContacts:
-        return transferContacts(argc, argv,
-                                options.action == tw::ProgramOptions::Action::ImportContacts,
-                                options.file);
+        return transferContacts(
+            argc, argv, options.action == tw::ProgramOptions::Action::ImportContacts, options.file);
     case tw::ProgramOptions::Action::Run:
         break;
     }

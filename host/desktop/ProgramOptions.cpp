@@ -109,9 +109,8 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments) {
                               .arg(parser.value(autostart)));
         options.autostart = value == QLatin1String("on");
     }
-    for (const auto &[option, action] :
-         {std::pair{&importContacts, Action::ImportContacts},
-          std::pair{&exportContacts, Action::ExportContacts}}) {
+    for (const auto &[option, action] : {std::pair{&importContacts, Action::ImportContacts},
+                                         std::pair{&exportContacts, Action::ExportContacts}}) {
         if (!parser.isSet(*option))
             continue;
         ++jobs;

@@ -16,14 +16,14 @@ namespace tw {
 
 struct ProgramOptions {
     enum class Action {
-        Run,          // start the program (the usual case)
-        ShowHelp,     // print text to standard output and end successfully
-        ShowVersion,  // likewise
-        SendCommand,  // hand command to the running program
-        SetAutostart, // write or remove the login entry, as autostart says
+        Run,            // start the program (the usual case)
+        ShowHelp,       // print text to standard output and end successfully
+        ShowVersion,    // likewise
+        SendCommand,    // hand command to the running program
+        SetAutostart,   // write or remove the login entry, as autostart says
         ImportContacts, // add the contacts of file to the address book
         ExportContacts, // write the address book to file
-        Error,        // print text to standard error and end with status 2
+        Error,          // print text to standard error and end with status 2
     };
 
     Action action = Action::Run;
