@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <functional>
 
 using namespace tw;
 using namespace tw::test;
@@ -156,6 +157,40 @@ TEST_F(TrayIconTest, ACharacterOffEveryScreenIsShownOnTheNearest) {
     agent().moveTo(screen.left() - 5000, screen.top() + 60);
     ASSERT_TRUE(waitFor([&] { return service().engine().item("AgentA")->requests().empty(); }));
     EXPECT_EQ(QPoint(agent().left(), agent().top()), QPoint(screen.left(), screen.top() + 60));
+}
+
+// While the program runs, the desktop announces a screen gone, added or shrunk (a monitor
+// unplugged, a panel grown): a character that no longer lies on any screen comes back onto the
+// nearest; one that still does stays where it is.
+TEST_F(TrayIconTest, ScreensChangingWhileRunningBringACharacterBack) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    load(QStringLiteral("AgentA"));
+    agent().moveTo(screen.left() + 40, screen.top() + 30);
+    agent().show();
+    ASSERT_TRUE(waitFor([&] { return window() && window()->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return service().engine().item("AgentA")->requests().empty(); }));
+
+    const std::function<void()> announcements[] = {
+        [] {
+            QScreen *primary = QGuiApplication::primaryScreen();
+            emit primary->availableGeometryChanged(primary->availableGeometry());
+        },
+        [] { emit qApp->screenAdded(QGuiApplication::primaryScreen()); },
+    };
+    for (const auto &announce : announcements) {
+        // Where a monitor on the right used to be.
+        service().engine().keepOnScreen("AgentA", screen.right() + 2000, screen.top() + 70);
+        announce();
+        ASSERT_TRUE(waitFor([&] { return agent().left() <= screen.right(); }))
+            << "still at " << agent().left();
+        EXPECT_EQ(QPoint(agent().left(), agent().top()),
+                  QPoint(screen.right() + 1 - agent().width(), screen.top() + 70));
+
+        service().engine().keepOnScreen("AgentA", screen.left() + 10, screen.top() + 20);
+        announce();
+        QTest::qWait(50);
+        EXPECT_EQ(QPoint(agent().left(), agent().top()), screen.topLeft() + QPoint(10, 20));
+    }
 }
 
 } // namespace
