@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <functional>
 
 using namespace tw;
