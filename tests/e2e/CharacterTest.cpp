@@ -234,108 +234,109 @@ TEST_F(CharacterTest, TheCommandLineHandsACommandToTheRunningProgram) {
             return false;
         },
         15000));
+}
 
-    // The icons in the notification area, reached directly (Xvfb has no panel): a character hidden
-    // from its menu comes back with a click on its icon, and the icon's menu is the character's.
-    TEST_F(CharacterTest, AHiddenCharacterComesBackFromItsIconWhoseMenuIsTheCharacters) {
-        startReturningUser();
-        const QMap<QString, QVariantMap> icons = agent->trayIcons();
-        ASSERT_TRUE(icons.contains(Main)) << icons.keys().join(u' ').toStdString();
-        EXPECT_TRUE(icons.contains(Helper));
-        EXPECT_EQ(icons[Main].value(QStringLiteral("toolTip")).toString(),
-                  agent->state(Main).value(QStringLiteral("name")).toString());
-        EXPECT_TRUE(icons[Main].value(QStringLiteral("iconSet")).toBool());
-        EXPECT_TRUE(icons[Main].value(QStringLiteral("characterVisible")).toBool());
+// The icons in the notification area, reached directly (Xvfb has no panel): a character hidden
+// from its menu comes back with a click on its icon, and the icon's menu is the character's.
+TEST_F(CharacterTest, AHiddenCharacterComesBackFromItsIconWhoseMenuIsTheCharacters) {
+    startReturningUser();
+    const QMap<QString, QVariantMap> icons = agent->trayIcons();
+    ASSERT_TRUE(icons.contains(Main)) << icons.keys().join(u' ').toStdString();
+    EXPECT_TRUE(icons.contains(Helper));
+    EXPECT_EQ(icons[Main].value(QStringLiteral("toolTip")).toString(),
+              agent->state(Main).value(QStringLiteral("name")).toString());
+    EXPECT_TRUE(icons[Main].value(QStringLiteral("iconSet")).toBool());
+    EXPECT_TRUE(icons[Main].value(QStringLiteral("characterVisible")).toBool());
 
-        // The same entries as the character's menu, then the platform's own.
-        QStringList listed;
-        QString aboutName;
-        for (const BusCommandEntry &entry : agent->commands(Main)) {
-            if (entry.visible && !entry.caption.trimmed().isEmpty())
-                listed.append(QString(entry.caption).remove(u'&'));
-            if (entry.caption == u"About Tumblewick")
-                aboutName = entry.name;
+    // The same entries as the character's menu, then the platform's own.
+    QStringList listed;
+    QString aboutName;
+    for (const BusCommandEntry &entry : agent->commands(Main)) {
+        if (entry.visible && !entry.caption.trimmed().isEmpty())
+            listed.append(QString(entry.caption).remove(u'&'));
+        if (entry.caption == u"About Tumblewick")
+            aboutName = entry.name;
+    }
+    QStringList inMenu;
+    for (const BusCommandEntry &entry : agent->trayMenu(Main))
+        if (entry.name != u"-" && entry.name != u"menuTitle")
+            inMenu.append(entry.caption);
+    listed << QStringLiteral("Hide") << QStringLiteral("Advanced Character Options...");
+    EXPECT_EQ(inMenu, listed);
+
+    // A choice from the icon's menu is the choice from the character's menu.
+    ASSERT_FALSE(aboutName.isEmpty());
+    agent->trayChoose(Main, QStringLiteral("About Tumblewick"));
+    const QString command = QStringLiteral("Command AgentA ") + aboutName;
+    ASSERT_TRUE(waitUntil([&] { return agent->signalLines().contains(command); }, 15000))
+        << agent->signalLines().join(u'\n').toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const BusWindow &w : agent->windows())
+                if (w.title == u"About Tumblewick")
+                    return true;
+            return false;
+        },
+        15000))
+        << describe(agent->windows()).toStdString();
+    agent->closeWindow(QStringLiteral("About Tumblewick"));
+
+    agent->hideFromMenu(Main);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !agent->state(Main).value(QStringLiteral("visible")).toBool(); }, 15000));
+    EXPECT_FALSE(agent->trayIcons()[Main].value(QStringLiteral("characterVisible")).toBool());
+    QStringList hiddenMenu;
+    for (const BusCommandEntry &entry : agent->trayMenu(Main))
+        hiddenMenu.append(entry.caption);
+    EXPECT_EQ(hiddenMenu, (QStringList{"Show", "Advanced Character Options..."}));
+
+    agent->trayClick(Main);
+    ASSERT_TRUE(waitUntil(
+        [&] { return agent->signalLines().contains(QStringLiteral("Shown AgentA 2")); }, 15000))
+        << agent->signalLines().join(u'\n').toStdString();
+    waitForMainAgentAtRest();
+    EXPECT_TRUE(agent->signalLines().contains(QStringLiteral("Hidden AgentA 7")));
+}
+
+// A place stored while another monitor was attached: the main agent starts on this screen.
+TEST_F(CharacterTest, AStoredPlaceOffEveryScreenPutsTheCharacterOnTheScreen) {
+    session->writeSettings(
+        {{QStringLiteral("NewUser"), QStringLiteral("0")},
+         {QStringLiteral("BoxUsrName"), QStringLiteral("Ann")},
+         {QStringLiteral("Pth1Agent"), shippedCharacter(QStringLiteral("Wick"))},
+         {QStringLiteral("Pth2Agent"), shippedCharacter(QStringLiteral("Tumble"))},
+         {QStringLiteral("ChkSavePosition"), QStringLiteral("1")},
+         {QStringLiteral("AgentALeft"), QStringLiteral("6000")},
+         {QStringLiteral("AgentATop"), QStringLiteral("300")}});
+    startProgram();
+    const QRect shown = rectOf(waitForMainAgentAtRest());
+    const QRect screen(QPoint(0, 0), ScreenProbe::grab().size());
+    EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
+    EXPECT_EQ(shown.right(), screen.right()) << "the nearest place on the screen";
+    EXPECT_EQ(shown.top(), 300);
+}
+
+// On a screen of twice the density every pixel of the drawing becomes a block of 2 x 2 device
+// pixels, without smoothing, and the window's shape cuts along those blocks.
+TEST_F(CharacterTest, OnADenseScreenFramesScaleByWholeNumbersAndTheShapeFits) {
+    session->addEnvironment(QStringLiteral("QT_SCALE_FACTOR=2"));
+    startReturningUser();
+    const QVariantMap state = agent->state(Main);
+    const QRect logical = rectOf(state);
+    const QRect device(logical.topLeft() * 2, logical.size() * 2);
+    const QImage screen = ScreenProbe::grab();
+    ASSERT_TRUE(screen.rect().contains(device)) << "the character stands on the screen";
+    const QImage drawn = screen.copy(device);
+    EXPECT_GT(ScreenProbe::drawnPixels(drawn), device.width() * device.height() / 10);
+    int uneven = 0;
+    for (int y = 0; y + 1 < drawn.height(); y += 2)
+        for (int x = 0; x + 1 < drawn.width(); x += 2) {
+            const QRgb p = drawn.pixel(x, y);
+            uneven += int(drawn.pixel(x + 1, y) != p || drawn.pixel(x, y + 1) != p ||
+                          drawn.pixel(x + 1, y + 1) != p);
         }
-        QStringList inMenu;
-        for (const BusCommandEntry &entry : agent->trayMenu(Main))
-            if (entry.name != u"-" && entry.name != u"menuTitle")
-                inMenu.append(entry.caption);
-        listed << QStringLiteral("Hide") << QStringLiteral("Advanced Character Options...");
-        EXPECT_EQ(inMenu, listed);
-
-        // A choice from the icon's menu is the choice from the character's menu.
-        ASSERT_FALSE(aboutName.isEmpty());
-        agent->trayChoose(Main, QStringLiteral("About Tumblewick"));
-        const QString command = QStringLiteral("Command AgentA ") + aboutName;
-        ASSERT_TRUE(waitUntil([&] { return agent->signalLines().contains(command); }, 15000))
-            << agent->signalLines().join(u'\n').toStdString();
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const BusWindow &w : agent->windows())
-                    if (w.title == u"About Tumblewick")
-                        return true;
-                return false;
-            },
-            15000))
-            << describe(agent->windows()).toStdString();
-        agent->closeWindow(QStringLiteral("About Tumblewick"));
-
-        agent->hideFromMenu(Main);
-        ASSERT_TRUE(waitUntil(
-            [&] { return !agent->state(Main).value(QStringLiteral("visible")).toBool(); }, 15000));
-        EXPECT_FALSE(agent->trayIcons()[Main].value(QStringLiteral("characterVisible")).toBool());
-        QStringList hiddenMenu;
-        for (const BusCommandEntry &entry : agent->trayMenu(Main))
-            hiddenMenu.append(entry.caption);
-        EXPECT_EQ(hiddenMenu, (QStringList{"Show", "Advanced Character Options..."}));
-
-        agent->trayClick(Main);
-        ASSERT_TRUE(waitUntil(
-            [&] { return agent->signalLines().contains(QStringLiteral("Shown AgentA 2")); }, 15000))
-            << agent->signalLines().join(u'\n').toStdString();
-        waitForMainAgentAtRest();
-        EXPECT_TRUE(agent->signalLines().contains(QStringLiteral("Hidden AgentA 7")));
-    }
-
-    // A place stored while another monitor was attached: the main agent starts on this screen.
-    TEST_F(CharacterTest, AStoredPlaceOffEveryScreenPutsTheCharacterOnTheScreen) {
-        session->writeSettings(
-            {{QStringLiteral("NewUser"), QStringLiteral("0")},
-             {QStringLiteral("BoxUsrName"), QStringLiteral("Ann")},
-             {QStringLiteral("Pth1Agent"), shippedCharacter(QStringLiteral("Wick"))},
-             {QStringLiteral("Pth2Agent"), shippedCharacter(QStringLiteral("Tumble"))},
-             {QStringLiteral("ChkSavePosition"), QStringLiteral("1")},
-             {QStringLiteral("AgentALeft"), QStringLiteral("6000")},
-             {QStringLiteral("AgentATop"), QStringLiteral("300")}});
-        startProgram();
-        const QRect shown = rectOf(waitForMainAgentAtRest());
-        const QRect screen(QPoint(0, 0), ScreenProbe::grab().size());
-        EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
-        EXPECT_EQ(shown.right(), screen.right()) << "the nearest place on the screen";
-        EXPECT_EQ(shown.top(), 300);
-    }
-
-    // On a screen of twice the density every pixel of the drawing becomes a block of 2 x 2 device
-    // pixels, without smoothing, and the window's shape cuts along those blocks.
-    TEST_F(CharacterTest, OnADenseScreenFramesScaleByWholeNumbersAndTheShapeFits) {
-        session->addEnvironment(QStringLiteral("QT_SCALE_FACTOR=2"));
-        startReturningUser();
-        const QVariantMap state = agent->state(Main);
-        const QRect logical = rectOf(state);
-        const QRect device(logical.topLeft() * 2, logical.size() * 2);
-        const QImage screen = ScreenProbe::grab();
-        ASSERT_TRUE(screen.rect().contains(device)) << "the character stands on the screen";
-        const QImage drawn = screen.copy(device);
-        EXPECT_GT(ScreenProbe::drawnPixels(drawn), device.width() * device.height() / 10);
-        int uneven = 0;
-        for (int y = 0; y + 1 < drawn.height(); y += 2)
-            for (int x = 0; x + 1 < drawn.width(); x += 2) {
-                const QRgb p = drawn.pixel(x, y);
-                uneven += int(drawn.pixel(x + 1, y) != p || drawn.pixel(x, y + 1) != p ||
-                              drawn.pixel(x + 1, y + 1) != p);
-            }
-        EXPECT_EQ(uneven, 0) << "see " << ScreenProbe::keep(screen, "dense-screen").toStdString();
-    }
+    EXPECT_EQ(uneven, 0) << "see " << ScreenProbe::keep(screen, "dense-screen").toStdString();
+}
 
 } // namespace
 } // namespace tw::e2e
