@@ -3,7 +3,9 @@
 // clipboard) must stay answering: the real tumblewick on a private Xvfb desktop speaks 1 MB of
 // prose, then 1 MB without a single space, and for each the bench reports
 //   - how long the Speak call itself takes;
-//   - the slowest and the median answer to a bus call made every 50 ms while it speaks;
+//   - the slowest and the median answer to a bus call made every 50 ms while it speaks (one with
+//     a small answer, Characters, so the figure is the program's and not the bus's), and one
+//     State, whose answer carries the text three times (queued request, balloon, words shown);
 //   - resident memory above the program's rest, at its highest while speaking;
 //   - how long Stop takes to answer and to end the request.
 // Goals: every bus call and Stop within 100 ms, memory under 50 MB above rest.
@@ -57,6 +59,7 @@ struct Figures {
     double speakMs = 0;
     double slowestCallMs = 0;
     double medianCallMs = 0;
+    double stateMs = 0;
     double peakAboveRestMb = 0;
     double stopCallMs = 0;
     double stopEndedMs = -1;
@@ -86,7 +89,7 @@ Figures measure(const QString &display, const QString &text) {
         timer.restart();
         // A call the program does not answer in time comes back as an error after the bus's
         // time-out, which is then the figure.
-        agent.call(AgentClient::Object::Agent, QStringLiteral("State"), {Main});
+        agent.call(AgentClient::Object::Agent, QStringLiteral("Characters"));
         calls.push_back(elapsedMs(timer));
         peakKb = std::max(peakKb, statusKb(program.pid(), "VmRSS"));
         pause(CallEveryMs);
@@ -97,6 +100,9 @@ Figures measure(const QString &display, const QString &text) {
         f.medianCallMs = calls[calls.size() / 2];
     }
     f.peakAboveRestMb = static_cast<double>(peakKb - restKb) / 1024.0;
+    timer.restart();
+    agent.call(AgentClient::Object::Agent, QStringLiteral("State"), {Main});
+    f.stateMs = elapsedMs(timer);
 
     timer.restart();
     agent.call(AgentClient::Object::Agent, QStringLiteral("Stop"), {Main});
@@ -117,6 +123,7 @@ void print(const char *kind, const Figures &f) {
     std::printf("    Speak call                  %8.1f ms\n", f.speakMs);
     std::printf("    bus calls while speaking    %8.1f ms slowest, %.1f ms median\n",
                 f.slowestCallMs, f.medianCallMs);
+    std::printf("    State while speaking        %8.1f ms\n", f.stateMs);
     std::printf("    memory above rest           %8.1f MB at most while speaking, %.1f MB 2 s "
                 "after Stop\n",
                 f.peakAboveRestMb, f.afterStopAboveRestMb);
