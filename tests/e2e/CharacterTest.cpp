@@ -217,7 +217,9 @@ TEST_F(CharacterTest, TheCommandLineHandsACommandToTheRunningProgram) {
     };
     QString output;
     EXPECT_EQ(sendCommand(QStringLiteral("ThanksA"), &output), 1);
-    EXPECT_EQ(output, QStringLiteral("tumblewick: Tumblewick is not running.\n"));
+    // Its first line is what the user reads; Qt's D-Bus may add warnings of its own after it.
+    EXPECT_EQ(output.section(u'\n', 0, 0), QStringLiteral("tumblewick: Tumblewick is not running."))
+        << output.toStdString();
 
     startReturningUser();
     const qsizetype before = agent->transcript().size();
