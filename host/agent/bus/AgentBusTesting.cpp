@@ -635,10 +635,6 @@ void AgentBusTesting::Screenshot(const QString &path) {
     });
 }
 
-} // namespace tw
-
-namespace tw {
-
 QVariantMap AgentBusTesting::TrayIcons() {
     return answer([&] {
         QVariantMap out;

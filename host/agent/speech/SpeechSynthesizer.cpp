@@ -209,7 +209,7 @@ private:
             m_lastSpoken = cp;
         if (m_inEmphasis || length < PieceChars)
             return;
-        if ((afterSentence) || (blank && length >= 2 * PieceChars) || length >= 4 * PieceChars)
+        if (afterSentence || (blank && length >= 2 * PieceChars) || length >= 4 * PieceChars)
             close();
     }
 
@@ -506,6 +506,11 @@ bool SpeechStream::next(const SpeechChunkHandler &handler) {
     Run &run = *m->run;
     run.setHandler(&handler);
     e.run = &run;
+    // The engine's callbacks and the run's handler belong to this call only.
+    const auto detach = [&] {
+        e.run = nullptr;
+        run.setHandler(nullptr);
+    };
     try {
         if (m->nextSegment < m->segments.size()) {
             const Segment &segment = m->segments[m->nextSegment++];
@@ -524,13 +529,11 @@ bool SpeechStream::next(const SpeechChunkHandler &handler) {
         if (!run.cancelled() && m->nextSegment >= m->segments.size())
             run.finish();
     } catch (...) {
-        e.run = nullptr;
-        run.setHandler(nullptr);
+        detach();
         m->ended = true;
         throw;
     }
-    e.run = nullptr;
-    run.setHandler(nullptr);
+    detach();
     m->cancelled = run.cancelled();
     m->ended = m->cancelled || m->nextSegment >= m->segments.size();
     return !m->ended;
