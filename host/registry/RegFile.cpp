@@ -343,7 +343,9 @@ void writeTree(QString &out, const RegKey &root) {
         const Pending next = std::move(pending.back());
         pending.pop_back();
         const RegKey &key = *next.key;
-        if (next.key != &root || !key.values().empty()) {
+        // A root with sub-keys is implied by their paths; an empty one must be written or it
+        // would be lost on the way back.
+        if (next.key != &root || !key.values().empty() || key.children().empty()) {
             out += QStringLiteral("\n[") + next.path + QStringLiteral("]\n");
             for (const RegValue &value : key.values())
                 out += valueLine(value) + u'\n';

@@ -97,6 +97,17 @@ TEST(RegistryFile, writesEachValueAsTheEditorWouldAndReadsItBackExactly) {
     EXPECT_EQ(RegFile::serialize(*read.top), written);
 }
 
+// A top-level key with neither values nor sub-keys still has to be written, or it vanishes.
+TEST(RegistryFile, emptyTopLevelKeyWritesBack) {
+    const RegParseResult read =
+        RegFile::parse("Windows Registry Editor Version 5.00\r\n\r\n[Lone Key]\r\n");
+    ASSERT_TRUE(read.top) << read.error.toStdString();
+    const RegParseResult again = RegFile::parse(RegFile::serialize(*read.top));
+    ASSERT_TRUE(again.top) << again.error.toStdString();
+    EXPECT_NE(again.top->find({"Lone Key"}), nullptr);
+    EXPECT_TRUE(*again.top == *read.top);
+}
+
 TEST(RegistryFile, stringWithoutTerminatorReadsBackWithOne) {
     RegKey top;
     top.ensurePath({"HKEY_CURRENT_USER", "K"}).setValue("V", REG_SZ, RegFile::toUtf16Le(u"abc"));
