@@ -34,7 +34,7 @@ struct Loader : CharacterLoader {
 struct EndlessSpeech : SpeechSynthesis {
     void setListener(SpeechListener *l) override { listener = l; }
     void checkSoundFile(const std::string &) override {}
-    int start(const SpeechRequest &) override {
+    int start(SpeechRequest) override {
         active[++nextId] = 0;
         return nextId;
     }

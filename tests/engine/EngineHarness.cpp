@@ -32,33 +32,34 @@ void ScriptedSpeech::checkSoundFile(const std::string &path) {
         throw Failure(FailureNumber::FileNotFound, "The sound file \"" + path + "\" is missing.");
 }
 
-int ScriptedSpeech::start(const SpeechRequest &request) {
+int ScriptedSpeech::start(SpeechRequest request) {
     if (failStart)
         throw Failure(static_cast<std::int32_t>(0x80040154), "No speech engine.");
     Utterance u;
     u.id = ++m_nextId;
-    u.request = request;
+    u.request = std::move(request);
     u.started = m_clock.now();
     Millis t = u.started;
     const auto at = [&](Millis when, std::function<void(SpeechListener &)> what) {
         u.events.emplace_back(when, std::move(what));
     };
     const int id = u.id;
-    const std::size_t words = request.script.balloonWords.size();
-    if (!request.script.statement.soundFile.empty()) {
+    const std::size_t words = u.request.script.balloonWords.size();
+    if (!u.request.script.statement.soundFile.empty()) {
         for (std::size_t i = 0; i < words; ++i)
             at(t + Millis(i) * soundFileMs / Millis(words),
                [id, i](SpeechListener &l) { l.speechWord(id, int(i)); });
         t += soundFileMs;
     } else {
-        for (const SpeechPart &part : request.script.parts) {
+        for (const SpeechPart &part : u.request.script.parts) {
             if (part.kind == SpeechPart::Kind::Pause)
                 t += part.value;
             if (part.kind != SpeechPart::Kind::Text)
                 continue;
             int last = -1;
-            for (int w : part.words) {
-                if (w < 0 || w == last)
+            for (const SpeechPart::WordRun &run : part.words) {
+                const int w = run.word;
+                if (w == last)
                     continue;
                 last = w;
                 at(t, [id, w](SpeechListener &l) {
@@ -74,7 +75,7 @@ int ScriptedSpeech::start(const SpeechRequest &request) {
         at(t, [id](SpeechListener &l) { l.speechFailed(id, 77, "The sound device failed."); });
     else
         at(t, [id](SpeechListener &l) { l.speechFinished(id); });
-    requests.push_back(request);
+    requests.push_back(u.request);
     m_active.emplace(u.id, std::move(u));
     return id;
 }

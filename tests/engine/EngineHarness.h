@@ -74,7 +74,7 @@ public:
 
     void setListener(SpeechListener *listener) override { m_listener = listener; }
     void checkSoundFile(const std::string &path) override;
-    int start(const SpeechRequest &request) override;
+    int start(SpeechRequest request) override;
     void stop(int utterance) override;
 
     std::optional<Millis> nextDeadline() const;

@@ -199,6 +199,8 @@ TEST(EngineSpeech, ASoundFileIsTheSpeechAndTheTextFillsTheBalloon) {
     EXPECT_EQ(r->status(), Status::Done);
     ASSERT_EQ(s.h.speech.requests.size(), 1u);
     EXPECT_EQ(s.h.speech.requests[0].script.statement.soundFile, "/sounds/bell.wav");
+    // The sound's words are timed by their length, so the speech gets the text as well.
+    EXPECT_EQ(s.h.speech.requests[0].script.balloonText, "Now Playing: bell.wav");
     EXPECT_EQ(s.h.engine->transcriptLines().back(),
               "AgentA Speak Now Playing: bell.wav [sound /sounds/bell.wav] -> done");
 

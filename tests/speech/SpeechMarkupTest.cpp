@@ -58,7 +58,7 @@ std::string spokenWords(const SpeechScript &script) {
         for (std::size_t i = 0; i < p.text.size(); ++i) {
             if ((static_cast<unsigned char>(p.text[i]) & 0xC0) == 0x80)
                 continue; // one entry per character
-            out += p.words[i] < 0 ? "-" : std::to_string(p.words[i]);
+            out += p.wordAt(i) < 0 ? "-" : std::to_string(p.wordAt(i));
         }
     return out;
 }
@@ -300,10 +300,14 @@ TEST(SpeechMarkup, ArbitraryInputKeepsItsShape) {
         }
         int pauseMs = 0;
         for (const SpeechPart &p : script.parts) {
-            ASSERT_EQ(p.words.size(), p.text.size());
             ASSERT_TRUE(validUtf8(p.text));
-            for (int w : p.words)
-                ASSERT_TRUE(w >= -1 && w < static_cast<int>(script.balloonWords.size()));
+            std::uint32_t runEnd = 0;
+            for (const SpeechPart::WordRun &run : p.words) {
+                ASSERT_TRUE(run.begin >= runEnd && run.begin < run.end && run.end <= p.text.size());
+                ASSERT_TRUE(run.word >= 0 &&
+                            run.word < static_cast<int>(script.balloonWords.size()));
+                runEnd = run.end;
+            }
             pauseMs += p.kind == SpeechPart::Kind::Pause ? p.value : 0;
         }
         ASSERT_LE(pauseMs, SpeechMarkup::MaxTotalPauseMs);

@@ -34,7 +34,7 @@ public:
         m_log.push_back(listener ? "speech listener" : "no speech listener");
     }
     void checkSoundFile(const std::string &path) override { m_log.push_back("check " + path); }
-    int start(const SpeechRequest &request) override {
+    int start(SpeechRequest request) override {
         m_log.push_back("say " + request.script.balloonText);
         return 41;
     }

@@ -154,7 +154,7 @@ TEST(QtEngineDriverTest, RunsTheEngineAtItsDeadlineAndRestsWithout) {
     struct NoSpeech : SpeechSynthesis {
         void setListener(SpeechListener *) override {}
         void checkSoundFile(const std::string &) override {}
-        int start(const SpeechRequest &) override { return 1; }
+        int start(SpeechRequest) override { return 1; }
         void stop(int) override {}
     } speech;
     struct NoSounds : SoundEffectSink {

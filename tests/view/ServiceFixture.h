@@ -24,8 +24,8 @@ class TestSpeech : public SpeechSynthesis {
 public:
     void setListener(SpeechListener *l) override { listener = l; }
     void checkSoundFile(const std::string &) override {}
-    int start(const SpeechRequest &request) override {
-        requests.push_back(request);
+    int start(SpeechRequest request) override {
+        requests.push_back(std::move(request));
         return ++lastId;
     }
     void stop(int utterance) override { stopped.push_back(utterance); }

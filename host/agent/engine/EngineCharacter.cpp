@@ -615,7 +615,12 @@ EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
     if (style.enabled && !script.balloonText.empty()) {
         m_balloon.visible = true;
         m_balloon.revealed = style.autoPace ? 0 : script.balloonWords.size();
-        m_balloon.text = std::move(script.balloonText);
+        // A sound file's words are timed by their text, so it stays with the speech; spoken
+        // text has its own, and a book-length one is not held twice.
+        if (script.statement.soundFile.empty())
+            m_balloon.text = std::move(script.balloonText);
+        else
+            m_balloon.text = script.balloonText;
         m_balloon.words = script.balloonWords;
         m_balloon.generation = ++m_balloonTexts;
         m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
@@ -628,7 +633,8 @@ EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
         return Step::Finished;
     }
     try {
-        m_utterance = m_engine->m_services.speech.start(SpeechRequest{script, m_definition.voice});
+        m_utterance =
+            m_engine->m_services.speech.start(SpeechRequest{std::move(script), m_definition.voice});
     } catch (const Failure &failure) {
         hideBalloon();
         return fail(failure.number(), failure.description());

@@ -86,7 +86,7 @@ public:
     // Raises Failure when the file cannot be played as speech (missing or not a sound file).
     virtual void checkSoundFile(const std::string &path) = 0;
     // Starts an utterance; gives its id (> 0). Raises Failure when speech is impossible.
-    virtual int start(const SpeechRequest &request) = 0;
+    virtual int start(SpeechRequest request) = 0;
     // Ends the utterance at once; nothing more is reported for it.
     virtual void stop(int utterance) = 0;
 };

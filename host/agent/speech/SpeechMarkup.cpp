@@ -217,11 +217,17 @@ private:
         SpeechPart &part = m_parts.back();
         if (isBlank(ch)) {
             part.text += ' ';
-            part.words.push_back(-1);
             return;
         }
+        const auto begin = static_cast<std::uint32_t>(part.text.size());
         part.text += ch;
-        part.words.insert(part.words.end(), ch.size(), word);
+        if (word < 0)
+            return;
+        const auto end = static_cast<std::uint32_t>(part.text.size());
+        if (!part.words.empty() && part.words.back().word == word && part.words.back().end == begin)
+            part.words.back().end = end;
+        else
+            part.words.push_back({begin, end, word});
     }
 
     SpeechPart &add(SpeechPart::Kind kind, int value = 0) {
@@ -368,6 +374,16 @@ std::string_view trimmed(std::string_view s) {
 }
 
 } // namespace
+
+int SpeechPart::wordAt(std::size_t at) const {
+    const auto after =
+        std::upper_bound(words.begin(), words.end(), at,
+                         [](std::size_t byte, const WordRun &run) { return byte < run.begin; });
+    if (after == words.begin())
+        return -1;
+    const WordRun &run = *std::prev(after);
+    return at < run.end ? run.word : -1;
+}
 
 std::string_view SpeechScript::balloonWord(std::size_t i) const {
     if (i >= balloonWords.size())

@@ -38,12 +38,23 @@ struct SpeechPart {
         Bookmark, // value: the mark's number, reported when speech reaches it
     };
 
+    // Bytes [begin, end) of text that belong to balloon word `word`. A book-length text keeps
+    // one of these per word rather than a number per byte.
+    struct WordRun {
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+        int word = -1;
+    };
+
     Kind kind = Kind::Text;
     std::string text;
-    std::vector<int> words; // one entry per byte of text; -1 between words
+    std::vector<WordRun> words; // in order of text; bytes in none are between words
     int value = 0;
     SpeechStyle style = SpeechStyle::Normal;
     int nextWord = 0; // index of the first balloon word that starts at or after this part
+
+    // The balloon word the byte at text[at] belongs to, or -1 (blanks, breaks, past the end).
+    int wordAt(std::size_t at) const;
 };
 
 // A word of the balloon text: byte offset and byte length inside SpeechScript::balloonText.

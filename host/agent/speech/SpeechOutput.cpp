@@ -128,7 +128,7 @@ SpeechOutput::~SpeechOutput() {
     delete m_worker; // its thread has ended, so it can go from here
 }
 
-int SpeechOutput::speak(const SpeechRequest &request) {
+int SpeechOutput::speak(SpeechRequest request) {
     warmUp();
     const int id = ++m_nextId;
     // The speech thread is free when every other utterance is made to the end.
@@ -142,15 +142,16 @@ int SpeechOutput::speak(const SpeechRequest &request) {
     SpeechWorker::HeardMs heard = u.heard;
     m_utterances.emplace(id, std::move(made));
     SpeechWorker *worker = m_worker;
+    const bool spoken = request.script.statement.soundFile.empty();
     QMetaObject::invokeMethod(
         m_worker,
-        [worker, id, request, cancel, heard]() mutable {
+        [worker, id, request = std::move(request), cancel, heard]() mutable {
             worker->synthesize(id, std::move(request), cancel, heard);
         },
         Qt::QueuedConnection);
     // Speech in the engine's format opens its stream now, while the speech thread makes the
     // first sound, and plays that sound at once if it is already there.
-    if (request.script.statement.soundFile.empty() && m_engineRate > 0) {
+    if (spoken && m_engineRate > 0) {
         openStream(u, m_engineRate, 1);
         if (u.sink && threadFree) {
             // The first sound takes well under a millisecond to make; waiting that long here

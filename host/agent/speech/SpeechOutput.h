@@ -52,7 +52,7 @@ public:
 
     // Queues synthesis and plays as soon as the first sound is ready. Gives the utterance's id
     // (> 0). Every utterance ends with finished() or failed(), unless stop() ends it first.
-    int speak(const SpeechRequest &request);
+    int speak(SpeechRequest request);
 
     // Loads the speech engine and a voice on the speech thread ahead of the first Speak that
     // needs them; the default voice is loaded when the output is made.

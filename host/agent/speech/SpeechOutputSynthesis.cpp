@@ -40,8 +40,8 @@ void SpeechOutputSynthesis::checkSoundFile(const std::string &path) {
                   "The sound file " + path + " cannot be played: " + sf_strerror(nullptr));
 }
 
-int SpeechOutputSynthesis::start(const SpeechRequest &request) {
-    const int id = m_output.speak(request);
+int SpeechOutputSynthesis::start(SpeechRequest request) {
+    const int id = m_output.speak(std::move(request));
     m_active.insert(id);
     return id;
 }

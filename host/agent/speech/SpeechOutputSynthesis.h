@@ -27,7 +27,7 @@ public:
     // Raises FailureNumber::FileNotFound for a missing file and FailureNumber::General for one
     // that is not a sound file.
     void checkSoundFile(const std::string &path) override;
-    int start(const SpeechRequest &request) override;
+    int start(SpeechRequest request) override;
     void stop(int utterance) override;
 
 private:

@@ -44,7 +44,7 @@ std::unique_ptr<SpeechParts> makeSpeechParts(const SpeechPartsConfig &config);
 
 // The module's entry points (extern "C", so they are found by name). The module and the
 // program must agree on every interface above: a module of another build says another number.
-inline constexpr int SpeechModuleAbi = 1;
+inline constexpr int SpeechModuleAbi = 2;
 inline constexpr const char *SpeechModuleAbiEntry = "tumblewick_speech_abi";
 inline constexpr const char *SpeechModuleMakeEntry = "tumblewick_make_speech_parts";
 using SpeechModuleAbiFn = int (*)();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -81,53 +82,81 @@ char32_t decode(std::string_view s, std::size_t &i) {
     return cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp;
 }
 
-// Cuts a statement's parts into segments, each said by one espeak-ng call.
+// Cuts a statement's parts into segments, each said by one espeak-ng call. It cuts only as
+// far as the next segment asked for, so a book-length text is never held as markup whole.
 class SegmentBuilder {
 public:
-    explicit SegmentBuilder(const Settings &initial) : m_initial(initial), m_settings(initial) {}
+    SegmentBuilder(const Settings &initial, const SpeechScript &script)
+        : m_script(script), m_initial(initial), m_settings(initial) {}
 
-    std::vector<Segment> build(const SpeechScript &script) {
-        for (const SpeechPart &part : script.parts) {
-            switch (part.kind) {
-            case SpeechPart::Kind::Text:
-                text(part);
-                break;
-            case SpeechPart::Kind::Pause:
-                close();
-                m_segments.push_back(
-                    {Segment::Kind::Pause, m_settings, {}, {}, -1, false, part.value});
-                break;
-            case SpeechPart::Kind::Bookmark:
-                close();
-                m_segments.push_back(
-                    {Segment::Kind::Bookmark, m_settings, {}, {}, -1, false, part.value});
-                break;
-            case SpeechPart::Kind::Emphasis:
-                m_emphasisPending = true;
-                break;
-            case SpeechPart::Kind::Style:
-                change([&](Settings &s) { s.style = part.style; });
-                break;
-            case SpeechPart::Kind::Volume:
-                change([&](Settings &s) { s.volume = part.value; });
-                break;
-            case SpeechPart::Kind::Speed:
-                change([&](Settings &s) { s.speed = part.value; });
-                break;
-            case SpeechPart::Kind::Pitch:
-                change([&](Settings &s) { s.pitch = part.value; });
-                break;
-            case SpeechPart::Kind::Reset:
-                change([&](Settings &s) { s = m_initial; });
-                m_emphasisPending = false;
-                break;
-            }
-        }
-        close();
-        return std::move(m_segments);
+    // The next segment in order, or nothing once the statement is all said.
+    std::optional<Segment> next() {
+        while (ready() == 0 && !m_done)
+            step();
+        if (ready() == 0)
+            return std::nullopt;
+        Segment segment = std::move(m_segments.front());
+        m_segments.pop_front();
+        return segment;
     }
 
 private:
+    // Segments that are complete: all but an open last one.
+    std::size_t ready() const { return m_segments.size() - (m_open ? 1 : 0); }
+
+    // Reads on: the rest of one part, or a text part until a segment is complete.
+    void step() {
+        if (m_part >= m_script.parts.size()) {
+            close();
+            m_done = true;
+            return;
+        }
+        const SpeechPart &part = m_script.parts[m_part];
+        if (part.kind == SpeechPart::Kind::Text) {
+            if (text(part))
+                return; // a segment was completed inside the text: the rest waits
+        } else {
+            other(part);
+        }
+        ++m_part;
+        m_byte = 0;
+    }
+
+    void other(const SpeechPart &part) {
+        switch (part.kind) {
+        case SpeechPart::Kind::Text:
+            break;
+        case SpeechPart::Kind::Pause:
+            close();
+            m_segments.push_back({Segment::Kind::Pause, m_settings, {}, {}, -1, false, part.value});
+            break;
+        case SpeechPart::Kind::Bookmark:
+            close();
+            m_segments.push_back(
+                {Segment::Kind::Bookmark, m_settings, {}, {}, -1, false, part.value});
+            break;
+        case SpeechPart::Kind::Emphasis:
+            m_emphasisPending = true;
+            break;
+        case SpeechPart::Kind::Style:
+            change([&](Settings &s) { s.style = part.style; });
+            break;
+        case SpeechPart::Kind::Volume:
+            change([&](Settings &s) { s.volume = part.value; });
+            break;
+        case SpeechPart::Kind::Speed:
+            change([&](Settings &s) { s.speed = part.value; });
+            break;
+        case SpeechPart::Kind::Pitch:
+            change([&](Settings &s) { s.pitch = part.value; });
+            break;
+        case SpeechPart::Kind::Reset:
+            change([&](Settings &s) { s = m_initial; });
+            m_emphasisPending = false;
+            break;
+        }
+    }
+
     template <typename F> void change(F f) {
         Settings next = m_settings;
         f(next);
@@ -137,12 +166,14 @@ private:
         m_settings = next;
     }
 
-    void text(const SpeechPart &part) {
-        for (std::size_t i = 0; i < part.text.size();) {
-            const std::size_t at = i;
-            char32_t cp = decode(part.text, i);
+    // Goes on with a text part from where it stopped; gives true when it stopped again
+    // because a segment was completed, false when the part is done.
+    bool text(const SpeechPart &part) {
+        while (m_byte < part.text.size()) {
+            const std::size_t at = m_byte;
+            const char32_t cp = decode(part.text, m_byte);
             const bool blank = cp <= 0x20 || cp == 0x7F;
-            const int word = blank || at >= part.words.size() ? -1 : part.words[at];
+            const int word = blank ? -1 : part.wordAt(at);
             if (!blank && m_emphasisPending) {
                 markup(L"<emphasis>");
                 m_inEmphasis = true;
@@ -150,9 +181,13 @@ private:
             } else if (blank && m_inEmphasis) {
                 endEmphasis();
             }
+            const std::size_t before = ready();
             character(blank ? U' ' : cp, word);
+            if (ready() > before && m_byte < part.text.size())
+                return true;
         }
         endEmphasis(); // a tag inside a word ends its stress there
+        return false;
     }
 
     Segment &open() {
@@ -220,9 +255,13 @@ private:
         m_open = false;
     }
 
+    const SpeechScript &m_script;
+    std::size_t m_part = 0; // the part being read
+    std::size_t m_byte = 0; // how far into a text part
+    bool m_done = false;
     Settings m_initial;
     Settings m_settings;
-    std::vector<Segment> m_segments;
+    std::deque<Segment> m_segments;
     bool m_open = false;
     bool m_emphasisPending = false;
     bool m_inEmphasis = false;
@@ -458,22 +497,21 @@ bool SpeechSynthesizer::stream(const SpeechRequest &request, const SpeechChunkHa
 }
 
 struct SpeechStream::State {
-    explicit State(SpeechRequest r) : request(std::move(r)) {}
+    explicit State(SpeechRequest r)
+        : request(std::move(r)), segments(settingsOf(request.voice), request.script) {}
 
     SpeechRequest request;
-    std::vector<Segment> segments;
-    std::size_t nextSegment = 0;
-    std::optional<Run> run; // once the engine has started
+    SegmentBuilder segments;         // reads request.script
+    std::optional<Segment> upcoming; // the next segment to say, when there is one
+    std::optional<Run> run;          // once the engine has started
     bool ended = false;
     bool cancelled = false;
 };
 
 SpeechStream::SpeechStream(SpeechRequest request) : m(std::make_unique<State>(std::move(request))) {
     if (m->request.script.statement.soundFile.empty()) {
-        m->segments = SegmentBuilder(settingsOf(m->request.voice)).build(m->request.script);
-        // The segments say it all now; a long text need not be held twice.
-        m->request.script.parts = {};
-        m->request.script.statement.text = {};
+        m->request.script.statement.text = {}; // the parts say it; a long text is not kept twice
+        m->upcoming = m->segments.next();
     }
 }
 
@@ -512,8 +550,9 @@ bool SpeechStream::next(const SpeechChunkHandler &handler) {
         run.setHandler(nullptr);
     };
     try {
-        if (m->nextSegment < m->segments.size()) {
-            const Segment &segment = m->segments[m->nextSegment++];
+        if (m->upcoming) {
+            const Segment segment = std::move(*m->upcoming);
+            m->upcoming.reset();
             switch (segment.kind) {
             case Segment::Kind::Speech:
                 speakSegment(e, run, segment, m->request.voice);
@@ -525,8 +564,10 @@ bool SpeechStream::next(const SpeechChunkHandler &handler) {
                 run.bookmark(segment.value);
                 break;
             }
+            if (!run.cancelled())
+                m->upcoming = m->segments.next();
         }
-        if (!run.cancelled() && m->nextSegment >= m->segments.size())
+        if (!run.cancelled() && !m->upcoming)
             run.finish();
     } catch (...) {
         detach();
@@ -535,7 +576,7 @@ bool SpeechStream::next(const SpeechChunkHandler &handler) {
     }
     detach();
     m->cancelled = run.cancelled();
-    m->ended = m->cancelled || m->nextSegment >= m->segments.size();
+    m->ended = m->cancelled || !m->upcoming;
     return !m->ended;
 }
 

@@ -48,9 +48,9 @@ public:
                           "The sound file " + path + " was not found.");
     }
 
-    int start(const SpeechRequest &request) override {
+    int start(SpeechRequest request) override {
         if (SpeechParts *parts = m_owner.parts())
-            return parts->speech().start(request);
+            return parts->speech().start(std::move(request));
         // No speech engine: the balloon still shows the words at a reading pace.
         const int id = ++m_lastSilent;
         m_silent[id] = Silent{int(request.script.balloonWords.size())};
