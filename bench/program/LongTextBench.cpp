@@ -7,14 +7,20 @@
 //     a small answer, Characters, so the figure is the program's and not the bus's), and one
 //     State, whose answer carries the text three times (queued request, balloon, words shown);
 //   - resident memory above the program's rest, at its highest while speaking;
-//   - how long Stop takes to answer and to end the request.
+//   - how long Stop takes to answer and to end the request;
+//   - how long the program's main thread ran on a processor during the Speak call and, at most,
+//     between two probes: on a loaded machine a slow answer can be the machine's, and this says
+//     whether the program itself was busy.
 // Goals: every bus call and Stop within 100 ms, memory under 50 MB above rest.
 #include "bench/program/ProgramBenchSupport.h"
 #include "tests/e2e/Waiting.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 using namespace tw::e2e;
@@ -51,6 +57,16 @@ QString withoutSpaces() {
     return text;
 }
 
+// Milliseconds the process's main thread has run on a processor so far.
+double mainThreadRunMs(pid_t pid) {
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat";
+    std::ifstream in(path);
+    std::int64_t ns = 0;
+    in >> ns;
+    return static_cast<double>(ns) / 1e6;
+}
+
 double elapsedMs(const QElapsedTimer &timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
@@ -64,6 +80,8 @@ struct Figures {
     double stopCallMs = 0;
     double stopEndedMs = -1;
     double afterStopAboveRestMb = 0;
+    double speakRunMs = 0;
+    double busiestRunMs = 0;
     QString status;
 };
 
@@ -78,8 +96,11 @@ Figures measure(const QString &display, const QString &text) {
     Figures f;
     QElapsedTimer timer;
     timer.start();
+    double ranMs = mainThreadRunMs(program.pid());
     const qulonglong request = agent.speak(Main, text);
     f.speakMs = elapsedMs(timer);
+    f.speakRunMs = mainThreadRunMs(program.pid()) - ranMs;
+    ranMs += f.speakRunMs;
 
     std::vector<double> calls;
     long peakKb = restKb;
@@ -92,6 +113,9 @@ Figures measure(const QString &display, const QString &text) {
         agent.call(AgentClient::Object::Agent, QStringLiteral("Characters"));
         calls.push_back(elapsedMs(timer));
         peakKb = std::max(peakKb, statusKb(program.pid(), "VmRSS"));
+        const double nowRanMs = mainThreadRunMs(program.pid());
+        f.busiestRunMs = std::max(f.busiestRunMs, nowRanMs - ranMs);
+        ranMs = nowRanMs;
         pause(CallEveryMs);
     }
     std::sort(calls.begin(), calls.end());
@@ -130,6 +154,9 @@ void print(const char *kind, const Figures &f) {
     std::printf("    Stop                        %8.1f ms to answer, %.1f ms until the request "
                 "ended (%s)\n",
                 f.stopCallMs, f.stopEndedMs, qPrintable(f.status));
+    std::printf("    main thread on a processor  %8.1f ms in the Speak call, %.1f ms at most "
+                "between two probes\n",
+                f.speakRunMs, f.busiestRunMs);
 }
 
 int run(const QString &display) {

@@ -597,18 +597,22 @@ EngineCharacter::Step EngineCharacter::stepSpeak(Queued &q, Millis now) {
 }
 
 EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
-    std::string text = q.text;
-    const std::vector<std::string> alternatives = SpeechMarkup::alternatives(text);
-    if (alternatives.size() > 1)
-        text = alternatives[static_cast<std::size_t>(
-            m_engine->m_services.random.below(static_cast<int>(alternatives.size())))];
+    std::vector<std::string> alternatives = SpeechMarkup::alternatives(q.text);
+    std::string &text =
+        alternatives.size() > 1
+            ? alternatives[static_cast<std::size_t>(
+                  m_engine->m_services.random.below(static_cast<int>(alternatives.size())))]
+            : alternatives.front();
     SpeechScript script;
     try {
-        script = SpeechMarkup::parse(SpeechStatement{text, q.soundFile}, m_lastStatement);
+        script =
+            SpeechMarkup::parse(SpeechStatement{std::move(text), q.soundFile}, m_lastStatement);
     } catch (const Failure &failure) {
         return fail(failure.number(), failure.description());
     }
-    m_lastStatement = script.statement;
+    // The speech needs the statement's sound file only; its text is kept here for "\Lst\".
+    m_lastStatement = std::move(script.statement);
+    script.statement.soundFile = m_lastStatement.soundFile;
 
     const BalloonStyle &style = m_definition.balloon;
     m_balloonHideAt.reset();

@@ -43,16 +43,18 @@ std::size_t validSequence(std::string_view s, std::size_t i) {
 std::string sanitized(std::string_view in) {
     std::string out;
     out.reserve(in.size());
+    std::size_t valid = 0; // where the run of valid text not yet copied starts
     for (std::size_t i = 0; i < in.size();) {
         const std::size_t n = validSequence(in, i);
         if (n == 0) {
+            out.append(in.substr(valid, i - valid));
             out += ReplacementChar;
-            ++i;
+            valid = ++i;
         } else {
-            out.append(in.substr(i, n));
             i += n;
         }
     }
+    out.append(in.substr(valid));
     return out;
 }
 
@@ -61,6 +63,20 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
     const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     return std::min(n, s.size() - i);
+}
+
+// How many bytes from s[i] on are ordinary letters of one word: neither blanks, controls, a
+// backslash, an "&" nor a zero-width break. Such a run is read in one go: a book-length text
+// is mostly runs.
+std::size_t letterRun(std::string_view s, std::size_t i) {
+    std::size_t j = i;
+    for (; j < s.size(); ++j) {
+        const auto c = static_cast<unsigned char>(s[j]);
+        if (c <= 0x20 || c == 0x7F || c == '\\' || c == '&' ||
+            (c == 0xE2 && s.substr(j, ZeroWidthSpace.size()) == ZeroWidthSpace))
+            break;
+    }
+    return j - i;
 }
 
 // White space and control characters separate words; controls are never passed on.
@@ -146,12 +162,22 @@ public:
         : m_keepBookmarks(keepBookmarks), m_allowRepeat(allowRepeat), m_tagsOnly(tagsOnly) {}
 
     SpeechScript read(std::string_view text) {
+        if (!m_tagsOnly) {
+            // Room for a long text at once: growing step by step would copy it several times.
+            m_balloon.reserve(text.size());
+            m_words.reserve(text.size() / 8);
+        }
         for (std::size_t i = 0; i < text.size();) {
             if (text[i] != '\\' && m_tagsOnly) {
                 i = std::min(text.find('\\', i), text.size());
                 continue;
             }
             if (text[i] != '\\') {
+                if (const std::size_t run = letterRun(text, i); run > 0) {
+                    sayShown(text.substr(i, run));
+                    i += run;
+                    continue;
+                }
                 i = plainChar(text, i);
                 continue;
             }
@@ -410,12 +436,13 @@ void SpeechMarkup::check(const SpeechStatement &statement) {
 }
 
 SpeechScript SpeechMarkup::parse(const SpeechStatement &statement, const SpeechStatement &last) {
-    const std::string text = sanitized(statement.text);
+    std::string text = sanitized(statement.text);
     Reader reader(true, true);
     SpeechScript script = reader.read(text);
-    script.statement = {text, statement.soundFile};
-    if (!reader.sawRepeat())
+    if (!reader.sawRepeat()) {
+        script.statement = {std::move(text), statement.soundFile};
         return script;
+    }
 
     checkRepeatAlone(text, statement);
     // The repeat carries the last statement's tags except its bookmarks, and its sound file.
@@ -439,6 +466,8 @@ std::vector<std::string> SpeechMarkup::alternatives(std::string_view text) {
             const std::size_t end =
                 (i + 1 < text.size() && text[i + 1] == '\\') ? i + 1 : tagEnd(text, i);
             next = end == std::string_view::npos ? text.size() : end + 1;
+        } else {
+            next = std::min(text.find_first_of("|\\", i), text.size());
         }
         out.back().append(text.substr(i, next - i));
         i = next;

@@ -6,6 +6,7 @@
 #include "host/agent/view/WindowShape.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,24 +34,42 @@ struct Wrapped {
     qsizetype lastStart = 0; // where the last line starts in the text
 };
 
-// The text broken into lines at word boundaries (inside a word only when it cannot fit); at
-// most maxLines of them.
-Wrapped wrap(const QString &text, const QFont &font, int width, int maxLines = INT_MAX) {
-    Wrapped wrapped;
-    if (text.isEmpty())
-        return wrapped;
-    QTextLayout layout(text, font);
+// The line that starts at text[start], from a layout of `window` characters from there.
+qsizetype lineLength(const QString &text, qsizetype start, qsizetype window, const QFont &font,
+                     int width) {
+    QTextLayout layout(text.mid(start, window), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid() && wrapped.lines.size() < maxLines;
-         line = layout.createLine()) {
-        line.setLineWidth(width);
-        wrapped.lastStart = line.textStart();
-        wrapped.lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    const qsizetype length = line.textLength();
     layout.endLayout();
+    return length;
+}
+
+// The text broken into lines at word boundaries (inside a word only when it cannot fit); at
+// most maxLines of them. Each line is laid out on its own, from as much text as it can hold: one
+// layout of a long word without blanks would look for the word's end again on every line.
+Wrapped wrap(const QString &text, const QFont &font, int width, int maxLines = INT_MAX) {
+    Wrapped wrapped;
+    // No glyph is narrower than a pixel, so a line holds at most `width` characters (of up to two
+    // UTF-16 units each); text beyond that cannot change where it breaks. Most lines hold far
+    // fewer, so a window of a few lines' worth of ordinary letters is tried first.
+    const qsizetype widest = 2 * qsizetype(std::max(width, 1)) + 2;
+    const qsizetype usual = std::min(
+        widest, 4 * qsizetype(width / std::max(1, QFontMetrics(font).averageCharWidth())) + 8);
+    for (qsizetype start = 0; start < text.size() && wrapped.lines.size() < maxLines;) {
+        qsizetype length = lineLength(text, start, usual, font, width);
+        // A line that reaches the end of a cut-off window may have been cut by it.
+        if (start + usual < text.size() && length >= usual)
+            length = lineLength(text, start, widest, font, width);
+        length = std::max<qsizetype>(length, 1);
+        wrapped.lastStart = start;
+        wrapped.lines << text.mid(start, length).trimmed();
+        start += length;
+    }
     return wrapped;
 }
 
@@ -233,23 +252,43 @@ void BalloonWindow::revealUpTo(const std::string &text, std::size_t revealedByte
         m_lines.removeLast();
     // So much new text at once (a text shown whole, a word longer than the balloon) that only
     // its end can show: the lines are laid out from near the end, at a blank where there is one.
+    // The end of ordinary text is tried first; the most the lines could ever hold only when that
+    // does not fill them.
     const std::size_t enough = std::size_t(m_lineCount + 1) * std::size_t(m_textWidth) * 4;
     if (revealedBytes - from > 2 * enough) {
-        from = revealedBytes - enough;
-        while (from < revealedBytes && continuationByte(text[from]))
-            ++from;
-        const std::size_t blank = text.find(' ', from);
-        if (blank != std::string::npos && blank < from + enough / 2)
-            from = blank + 1;
-        m_lines.clear();
+        const int charWidth = std::max(1, QFontMetrics(m_font).averageCharWidth());
+        const std::size_t usual =
+            std::size_t(m_lineCount + 1) * std::size_t(m_textWidth / charWidth + 1) * 8;
+        for (const std::size_t tail : {std::min(usual, enough), enough}) {
+            m_lines.clear();
+            layOutLines(text, lastLinesFrom(text, revealedBytes, tail), revealedBytes);
+            if (m_lines.size() >= m_lineCount)
+                break;
+        }
+    } else {
+        layOutLines(text, from, revealedBytes);
     }
-    const QString fresh = slice(text, from, revealedBytes);
-    const Wrapped wrapped = wrap(fresh, m_font, m_textWidth);
-    m_lines += wrapped.lines;
-    m_lastLine = from + static_cast<std::size_t>(fresh.left(wrapped.lastStart).toUtf8().size());
     m_laidOut = revealedBytes;
     if (m_lines.size() > m_lineCount)
         m_lines = m_lines.mid(m_lines.size() - m_lineCount);
+}
+
+std::size_t BalloonWindow::lastLinesFrom(const std::string &text, std::size_t end,
+                                         std::size_t tail) {
+    std::size_t from = end - tail;
+    while (from < end && continuationByte(text[from]))
+        ++from;
+    const std::size_t blank = text.find(' ', from);
+    if (blank != std::string::npos && blank < from + tail / 2)
+        from = blank + 1;
+    return from;
+}
+
+void BalloonWindow::layOutLines(const std::string &text, std::size_t from, std::size_t to) {
+    const QString fresh = slice(text, from, to);
+    const Wrapped wrapped = wrap(fresh, m_font, m_textWidth);
+    m_lines += wrapped.lines;
+    m_lastLine = from + static_cast<std::size_t>(fresh.left(wrapped.lastStart).toUtf8().size());
 }
 
 QPainterPath BalloonWindow::outline(qreal inset) const {

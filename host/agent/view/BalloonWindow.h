@@ -71,6 +71,11 @@ private:
                 std::size_t revealedBytes, const QRect &character);
     // Brings m_lines up to the first revealedBytes of text, laying out only what is new.
     void revealUpTo(const std::string &text, std::size_t revealedBytes);
+    // Adds the lines of text[from, to) to m_lines.
+    void layOutLines(const std::string &text, std::size_t from, std::size_t to);
+    // Where to start laying out the last `tail` bytes before end: a character boundary, and
+    // after a blank when there is one near.
+    static std::size_t lastLinesFrom(const std::string &text, std::size_t end, std::size_t tail);
     // The box and its tail, inset by that much (half a pixel puts a 1-pixel pen on pixels).
     QPainterPath outline(qreal inset) const;
 
