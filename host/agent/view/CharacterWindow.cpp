@@ -70,12 +70,12 @@ void CharacterWindow::refreshFrame() {
     std::optional<int> mouth;
     if (c->mouthOverlay())
         mouth = c->mouth();
-    const qint64 key =
-        animation < 0 ? -1
-                      : qint64(animation) << 32 | qint64(frame) << 4 | (mouth ? *mouth + 1 : 0);
-    if (key == m_shownKey && key >= 0)
+    // A frame that draws what is on screen already (a held pose, the same mouth) changes
+    // nothing: no new shape, no repaint.
+    QByteArray key = m_frames.key(animation, frame, mouth);
+    if (key == m_shownKey && !key.isEmpty())
         return;
-    m_shownKey = key;
+    m_shownKey = std::move(key);
     m_shown = m_frames.frame(animation, frame, mouth);
     applyShape();
     update();
@@ -106,7 +106,7 @@ void CharacterWindow::refreshSize() {
         if (device != m_frames.target()) {
             setFixedSize(w, h);
             m_frames.setTarget(device, ratio);
-            m_shownKey = -1;
+            m_shownKey.clear();
             m_shapeValid = false;
         }
         refreshFrame();

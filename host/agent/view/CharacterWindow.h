@@ -78,7 +78,7 @@ private:
     FrameCache::Frame m_shown;
     QRegion m_shapeApplied;
     bool m_shapeValid = false;
-    qint64 m_shownKey = -1;
+    QByteArray m_shownKey; // FrameCache::key of the frame shown
     std::function<void()> m_openOptions;
     QPointer<QMenu> m_menu;
 
