@@ -136,12 +136,12 @@ bool caughtIdling(AgentClient &agent, const QString &id) {
 // Percent of a core the process used over the rest period, and its busiest threads.
 std::pair<double, QString> restingCpu(pid_t pid) {
     const std::map<QString, double> threads0 = threadCpuSeconds(pid);
-    const double cpu0 = cpuSeconds(pid);
     const qint64 start = monotonicNs();
     pause(RestSeconds * 1000);
     const double wall = static_cast<double>(monotonicNs() - start) / 1e9;
-    return {(cpuSeconds(pid) - cpu0) / wall * 100,
-            busiestThreads(threads0, threadCpuSeconds(pid), wall)};
+    const std::map<QString, double> threads1 = threadCpuSeconds(pid);
+    return {cpuSecondsBetween(threads0, threads1) / wall * 100,
+            busiestThreads(threads0, threads1, wall)};
 }
 
 // The heading and the start-time lines of the report.
@@ -268,11 +268,12 @@ int run(const QString &display) {
     pause(1000);
     const long barePeakKb = statusKb(bare->pid(), "VmHWM");
     const qsizetype linesBefore = agent.transcript().size();
-    const double bareCpu0 = cpuSeconds(bare->pid());
+    const std::map<QString, double> bareCpu0 = threadCpuSeconds(bare->pid());
     const qint64 restStart = monotonicNs();
     const auto [programCpu, busiest] = restingCpu(program.pid());
     const double restWall = static_cast<double>(monotonicNs() - restStart) / 1e9;
-    const double bareCpu = (cpuSeconds(bare->pid()) - bareCpu0) / restWall * 100;
+    const double bareCpu =
+        cpuSecondsBetween(bareCpu0, threadCpuSeconds(bare->pid())) / restWall * 100;
     const qsizetype restLines = agent.transcript().size() - linesBefore;
     bare.reset();
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -63,11 +64,13 @@ std::map<QString, double> threadCpuSeconds(pid_t pid) {
     return out;
 }
 
-// CPU time of the whole process so far, in seconds (threads that ended are not counted).
-double cpuSeconds(pid_t pid) {
+double cpuSecondsBetween(const std::map<QString, double> &before,
+                         const std::map<QString, double> &after) {
     double total = 0;
-    for (const auto &[name, seconds] : threadCpuSeconds(pid))
-        total += seconds;
+    for (const auto &[name, seconds] : after) {
+        const auto it = before.find(name);
+        total += std::max(0.0, seconds - (it == before.end() ? 0.0 : it->second));
+    }
     return total;
 }
 

@@ -23,8 +23,11 @@ long statusKb(pid_t pid, const char *field);
 // Time each thread of the process spent on a CPU, in seconds, by "name (id)".
 std::map<QString, double> threadCpuSeconds(pid_t pid);
 
-// CPU time of the whole process so far, in seconds (threads that ended are not counted).
-double cpuSeconds(pid_t pid);
+// CPU time used between two readings of threadCpuSeconds: each thread's increase (a thread that
+// ended in between counts nothing, where a difference of totals would count its whole life
+// against the process).
+double cpuSecondsBetween(const std::map<QString, double> &before,
+                         const std::map<QString, double> &after);
 
 // The two characters a measurement starts the program with (files).
 struct BenchCharacters {

@@ -87,7 +87,6 @@ struct Reading {
     int round = 0;
     long rssKb = 0;
     long peakKb = 0;
-    double cpuSeconds = 0;
 };
 
 int run(const QString &display) {
@@ -121,8 +120,8 @@ int run(const QString &display) {
 
     std::vector<Reading> readings;
     const auto read = [&](int round) {
-        readings.push_back({round, statusKb(program.pid(), "VmRSS"),
-                            statusKb(program.pid(), "VmHWM"), cpuSeconds(program.pid())});
+        readings.push_back(
+            {round, statusKb(program.pid(), "VmRSS"), statusKb(program.pid(), "VmHWM")});
         const Reading &r = readings.back();
         std::printf("  round %4d   resident %6.1f MB   peak %6.1f MB\n", r.round, r.rssKb / 1024.0,
                     r.peakKb / 1024.0);

@@ -71,6 +71,8 @@ protected:
 private:
     EngineCharacter *character() const;
     void applyShape();
+    // The part of the window where two frames differ (all of it when they cannot be compared).
+    QRect changedArea(const QImage &before, const QImage &after) const;
 
     AgentEngine &m_engine;
     std::string m_id;
