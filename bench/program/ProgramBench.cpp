@@ -7,7 +7,9 @@
 //   - CPU of both characters at rest over 10 s;
 //   - Speak to the first sound on the sound server's null sink, when PulseAudio can run.
 // The program starts as a returning user (no wizard, no greeting). `program_bench --start-only
-// --runs N` measures only the first, N times each.
+// --runs N` measures only the first, N times each. `--chars A.acs B.acs` starts it with those two
+// characters, `--large` with two large ones made for the run (LargeCharacter.h), and
+// `--program PATH` measures another build of the program (an older one, for a comparison).
 #include "bench/program/ProgramBenchSupport.h"
 #include "bench/program/ScreenWatch.h"
 #include "tests/e2e/AgentClient.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +47,8 @@ namespace {
 // Starts measured of each (--runs N), and whether to stop after them (--start-only).
 int Runs = 3;
 bool StartOnly = false;
+QString Program;
+BenchCharacters Characters;
 constexpr int SpeechRuns = 7;
 constexpr int RestSeconds = 10;
 // The main agent stands at the top left after a normal start.
@@ -107,15 +112,36 @@ QString busiestThreads(const std::map<QString, double> &before,
     return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
 }
 
+// Waits until the character has just entered an early frame of an idle animation (one named
+// Idle...), so a request finds it in the middle of one; false when that does not happen soon.
+bool caughtIdling(AgentClient &agent, const QString &id) {
+    QString lastAnimation;
+    int lastFrame = -1;
+    const qint64 until = monotonicNs() + 60'000'000'000LL;
+    while (monotonicNs() < until) {
+        const QVariantMap s = agent.state(id);
+        const QString animation = s.value(QStringLiteral("animation")).toString();
+        const int frame = s.value(QStringLiteral("frame")).toInt();
+        const bool changed = animation != lastAnimation || frame != lastFrame;
+        lastAnimation = animation;
+        lastFrame = frame;
+        if (changed && animation.startsWith(QStringLiteral("Idle"), Qt::CaseInsensitive) &&
+            frame >= 1 && frame <= 3)
+            return true;
+        pause(15);
+    }
+    return false;
+}
+
 // Percent of a core the process used over the rest period, and its busiest threads.
 std::pair<double, QString> restingCpu(pid_t pid) {
     const std::map<QString, double> threads0 = threadCpuSeconds(pid);
-    const double cpu0 = cpuSeconds(pid);
     const qint64 start = monotonicNs();
     pause(RestSeconds * 1000);
     const double wall = static_cast<double>(monotonicNs() - start) / 1e9;
-    return {(cpuSeconds(pid) - cpu0) / wall * 100,
-            busiestThreads(threads0, threadCpuSeconds(pid), wall)};
+    const std::map<QString, double> threads1 = threadCpuSeconds(pid);
+    return {cpuSecondsBetween(threads0, threads1) / wall * 100,
+            busiestThreads(threads0, threads1, wall)};
 }
 
 // The heading and the start-time lines of the report.
@@ -154,7 +180,7 @@ int run(const QString &display) {
     for (int i = 0; i < Runs; ++i) {
         {
             DesktopSession session(display, {.sound = false});
-            returningUser(session);
+            returningUser(session, true, Characters);
             waitForBlank(StartArea);
             // The bus tells when the service appears; asking it on every look would hold up the
             // looks at the screen.
@@ -168,7 +194,8 @@ int run(const QString &display) {
             });
             ScreenWatch watch;
             start = monotonicNs();
-            ProgramUnderTest program(session);
+            ProgramUnderTest program(session, QStringLiteral("tumblewick"), {},
+                                     Program.isEmpty() ? programPath() : Program);
             const std::optional<double> painted =
                 timeToPaint(watch, start, StartArea, [&] { return program.running(); });
             if (!painted) {
@@ -210,9 +237,10 @@ int run(const QString &display) {
     QString stillBusiest;
     {
         DesktopSession session(display, {});
-        returningUser(session, false);
+        returningUser(session, false, Characters);
         waitForBlank(StartArea);
-        ProgramUnderTest program(session);
+        ProgramUnderTest program(session, QStringLiteral("tumblewick"), {},
+                                 Program.isEmpty() ? programPath() : Program);
         AgentClient agent(session.bus(), Service);
         startAndSettle(program, agent);
         std::tie(stillCpu, stillBusiest) = restingCpu(program.pid());
@@ -220,9 +248,10 @@ int run(const QString &display) {
 
     // Memory, CPU while idling and speech on one more start, with sound when it can be had.
     DesktopSession session(display, {});
-    returningUser(session);
+    returningUser(session, true, Characters);
     waitForBlank(StartArea);
-    ProgramUnderTest program(session);
+    ProgramUnderTest program(session, QStringLiteral("tumblewick"), {},
+                             Program.isEmpty() ? programPath() : Program);
     AgentClient agent(session.bus(), Service);
     startAndSettle(program, agent);
     const long peakKb = statusKb(program.pid(), "VmHWM");
@@ -239,11 +268,12 @@ int run(const QString &display) {
     pause(1000);
     const long barePeakKb = statusKb(bare->pid(), "VmHWM");
     const qsizetype linesBefore = agent.transcript().size();
-    const double bareCpu0 = cpuSeconds(bare->pid());
+    const std::map<QString, double> bareCpu0 = threadCpuSeconds(bare->pid());
     const qint64 restStart = monotonicNs();
     const auto [programCpu, busiest] = restingCpu(program.pid());
     const double restWall = static_cast<double>(monotonicNs() - restStart) / 1e9;
-    const double bareCpu = (cpuSeconds(bare->pid()) - bareCpu0) / restWall * 100;
+    const double bareCpu =
+        cpuSecondsBetween(bareCpu0, threadCpuSeconds(bare->pid())) / restWall * 100;
     const qsizetype restLines = agent.transcript().size() - linesBefore;
     bare.reset();
 
@@ -256,11 +286,15 @@ int run(const QString &display) {
                 return recorder.recordedBytes() > 0;
             },
             10000);
-        // The first Speak finds the character in an idle animation, which it leaves by its exit
-        // branch before speaking; the rest find it standing.
-        std::optional<double> whileIdling;
-        for (int i = 0; i < SpeechRuns + 1; ++i) {
-            pause(300);
+        // Speaks to a standing character (it has just spoken) and to one caught early in an
+        // idle animation, which it must leave first, by turns.
+        Series leavingIdle;
+        for (int i = 0; i < 2 * SpeechRuns; ++i) {
+            const bool idling = i % 2 == 1;
+            if (idling && !caughtIdling(agent, QStringLiteral("AgentA")))
+                continue;
+            if (!idling)
+                pause(300);
             recorder.poll();
             recorder.reset();
             const qint64 start = monotonicNs();
@@ -272,20 +306,14 @@ int run(const QString &display) {
                     return recorder.heard();
                 },
                 10000);
-            if (recorder.heard()) {
-                const double ms = static_cast<double>(*recorder.firstSoundNs() - start) / 1e6;
-                if (i == 0)
-                    whileIdling = ms;
-                else
-                    speechToSound.values.push_back(ms);
-            }
+            if (recorder.heard())
+                (idling ? leavingIdle : speechToSound)
+                    .values.push_back(static_cast<double>(*recorder.firstSoundNs() - start) / 1e6);
             waitUntil([&] { return agent.finishedStatus(request).has_value(); }, 30000);
         }
-        sound = speechToSound.text("ms") +
-                QStringLiteral(" standing; %1 leaving an idle animation (the recorder's own "
-                               "latency, up to 10 ms, included)")
-                    .arg(whileIdling ? QStringLiteral("%1 ms").arg(*whileIdling, 0, 'f', 1)
-                                     : QStringLiteral("n/a"));
+        sound = speechToSound.text("ms") + QStringLiteral(" standing; ") + leavingIdle.text("ms") +
+                QStringLiteral(" leaving an idle animation (the recorder's own latency, up to "
+                               "10 ms, included)");
     } else {
         sound = QStringLiteral("not measured: ") + session.soundUnavailableReason();
     }
@@ -312,12 +340,18 @@ int run(const QString &display) {
 } // namespace
 
 int main(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--start-only")
+    const QStringList rest = otherArguments(argc, argv);
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] == u"--start-only")
             StartOnly = true;
-        else if (argument == "--runs" && i + 1 < argc)
-            Runs = std::max(1, std::atoi(argv[++i]));
+        else if (rest[i] == u"--runs" && i + 1 < rest.size())
+            Runs = std::max(1, rest[++i].toInt());
+        else if (rest[i] == u"--program" && i + 1 < rest.size())
+            Program = QFileInfo(rest[++i]).absoluteFilePath();
     }
-    return tw::bench::runOnXServer(argc, argv, run);
+    QTemporaryDir made;
+    return tw::bench::runOnXServer(argc, argv, [&](const QString &display) {
+        Characters = charactersFromArguments(argc, argv, made.path());
+        return run(display);
+    });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/program/ProgramBenchSupport.h"
 
+#include "bench/program/LargeCharacter.h"
 #include "tests/e2e/Waiting.h"
 #include "tests/e2e/XServer.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -62,25 +64,68 @@ std::map<QString, double> threadCpuSeconds(pid_t pid) {
     return out;
 }
 
-// CPU time of the whole process so far, in seconds (threads that ended are not counted).
-double cpuSeconds(pid_t pid) {
+double cpuSecondsBetween(const std::map<QString, double> &before,
+                         const std::map<QString, double> &after) {
     double total = 0;
-    for (const auto &[name, seconds] : threadCpuSeconds(pid))
-        total += seconds;
+    for (const auto &[name, seconds] : after) {
+        const auto it = before.find(name);
+        total += std::max(0.0, seconds - (it == before.end() ? 0.0 : it->second));
+    }
     return total;
 }
 
 // A user who has run the program before: its folder already holds the tables and characters
 // (the first start's copying is not part of the measurement). idling false: the user's
 // "Disable Idle Animation" is checked, so the characters stand still.
-void returningUser(DesktopSession &session, bool idling) {
+namespace {
+QString shippedCharacter(const char *name) {
+    return installedDataFolder() + QStringLiteral("/Chars/") + QLatin1String(name) +
+           QStringLiteral(".acs");
+}
+} // namespace
+
+BenchCharacters charactersFromArguments(int argc, char **argv, const QString &folder) {
+    BenchCharacters chosen{shippedCharacter("Wick"), shippedCharacter("Tumble")};
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == u"--chars" && i + 2 < argc) {
+            chosen = {QFileInfo(QString::fromLocal8Bit(argv[i + 1])).absoluteFilePath(),
+                      QFileInfo(QString::fromLocal8Bit(argv[i + 2])).absoluteFilePath()};
+            for (const QString &path : {chosen.main, chosen.helper})
+                if (!QFileInfo(path).isFile())
+                    throw HarnessError(QStringLiteral("No character file \"%1\".").arg(path));
+            i += 2;
+        } else if (argument == u"--large") {
+            chosen = {folder + QStringLiteral("/LargeWick.acs"),
+                      folder + QStringLiteral("/LargeTumble.acs")};
+            writeLargeCharacter(shippedCharacter("Wick"), chosen.main);
+            writeLargeCharacter(shippedCharacter("Tumble"), chosen.helper);
+        }
+    }
+    return chosen;
+}
+
+QStringList otherArguments(int argc, char **argv) {
+    QStringList out;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == u"--chars")
+            i += 2;
+        else if (argument != u"--large")
+            out.append(argument);
+    }
+    return out;
+}
+
+void returningUser(DesktopSession &session, bool idling, const BenchCharacters &characters) {
     copyTree(installedDataFolder(), session.programFolder());
-    const QString chars = installedDataFolder() + QStringLiteral("/Chars/");
     session.writeSettings(
         {{QStringLiteral("NewUser"), QStringLiteral("0")},
          {QStringLiteral("BoxUsrName"), QStringLiteral("Ann")},
-         {QStringLiteral("Pth1Agent"), chars + QStringLiteral("Wick.acs")},
-         {QStringLiteral("Pth2Agent"), chars + QStringLiteral("Tumble.acs")},
+         {QStringLiteral("Pth1Agent"),
+          characters.main.isEmpty() ? shippedCharacter("Wick") : characters.main},
+         {QStringLiteral("Pth2Agent"),
+          characters.helper.isEmpty() ? shippedCharacter("Tumble") : characters.helper},
          {QStringLiteral("ChkBalloon"), idling ? QStringLiteral("0") : QStringLiteral("1")}});
 }
 

@@ -10,6 +10,7 @@
 #include "tests/e2e/ProgramUnderTest.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <sys/types.h>
@@ -22,13 +23,32 @@ long statusKb(pid_t pid, const char *field);
 // Time each thread of the process spent on a CPU, in seconds, by "name (id)".
 std::map<QString, double> threadCpuSeconds(pid_t pid);
 
-// CPU time of the whole process so far, in seconds (threads that ended are not counted).
-double cpuSeconds(pid_t pid);
+// CPU time used between two readings of threadCpuSeconds: each thread's increase (a thread that
+// ended in between counts nothing, where a difference of totals would count its whole life
+// against the process).
+double cpuSecondsBetween(const std::map<QString, double> &before,
+                         const std::map<QString, double> &after);
+
+// The two characters a measurement starts the program with (files).
+struct BenchCharacters {
+    QString main;
+    QString helper;
+};
+
+// The shipped characters, or those the arguments name: `--chars A.acs B.acs`, or `--large`
+// for two large characters made from the shipped ones into folder (LargeCharacter.h). Raises
+// HarnessError when a named file does not exist.
+BenchCharacters charactersFromArguments(int argc, char **argv, const QString &folder);
+
+// Removes `--chars A B` and `--large` from the arguments, so the rest can be read alone.
+QStringList otherArguments(int argc, char **argv);
 
 // A user who has run the program before: its folder already holds the tables and characters
 // (the first start's copying is not part of the measurement). idling false: the user's
-// "Disable Idle Animation" is checked, so the characters stand still.
-void returningUser(e2e::DesktopSession &session, bool idling = true);
+// "Disable Idle Animation" is checked, so the characters stand still. Without characters, the
+// shipped ones.
+void returningUser(e2e::DesktopSession &session, bool idling = true,
+                   const BenchCharacters &characters = {});
 
 // Whether the character is shown with nothing queued.
 bool atRest(e2e::AgentClient &agent, const QString &id);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -288,18 +289,43 @@ TEST(AcsFile, OpensWithoutDecodingAndDecodesOnFirstUse) {
     bytes.at(at + 10 + 2) = 0x00; // ... of the shortest length
     const auto file = AcsFile::fromBytes(bytes, "lazy.acs");
     EXPECT_EQ(file->imageCount(), 6u);
-    const AcsImage &detail = file->image(1);
-    EXPECT_EQ(&file->image(1), &detail); // kept after the first decode
-    EXPECT_EQ(detail.width, 4);
-    EXPECT_FALSE(file->image(2).present);
+    const std::shared_ptr<const AcsImage> detail = file->image(1);
+    EXPECT_EQ(file->image(1), detail); // kept after the first decode
+    EXPECT_EQ(detail->width, 4);
+    EXPECT_FALSE(file->image(2)->present);
     EXPECT_EQ(file->problems(), std::vector<AcsProblem>{});
     // The damaged image is found when first decoded, and drawn empty.
-    EXPECT_FALSE(file->image(0).present);
+    EXPECT_FALSE(file->image(0)->present);
     const std::vector<AcsProblem> problems = file->problems();
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].reason.find("image 0"), std::string::npos) << problems[0].reason;
     EXPECT_NE(problems[0].reason.find("refers 1 bytes back"), std::string::npos);
     EXPECT_EQ(problems[0].consequence, "it is drawn empty");
+}
+
+// Decoded images are kept up to a budget, the least recently used making way, so drawing every
+// frame of a large character does not hold all its pictures; one dropped decodes again alike.
+TEST(AcsFile, DecodedImagesStayWithinTheirBudget) {
+    const auto file = AcsFile::fromBytes(sampleBytes(), "budget.acs");
+    std::vector<std::vector<std::uint8_t>> first;
+    for (std::size_t i = 0; i < file->imageCount(); ++i)
+        first.push_back(file->image(i)->pixels);
+    std::size_t all = file->keptImageBytes();
+    ASSERT_GT(all, 40u);
+
+    file->setImageBudget(40);
+    EXPECT_LE(file->keptImageBytes(), 40u);
+    std::size_t largest = 0;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < file->imageCount(); ++i) {
+            const std::shared_ptr<const AcsImage> image = file->image(i);
+            largest = std::max(largest, image->pixels.size());
+            EXPECT_EQ(image->pixels, first[i]) << "image " << i;
+            EXPECT_LE(file->keptImageBytes(), std::max<std::size_t>(40, largest));
+        }
+    // The one used last is the one kept.
+    const std::shared_ptr<const AcsImage> last = file->image(file->imageCount() - 1);
+    EXPECT_EQ(file->image(file->imageCount() - 1), last);
 }
 
 TEST(AcsFile, ReportsEachKindOfBadFile) {
@@ -480,7 +506,7 @@ TEST(AcsFile, LoadsWhatTheOriginalPlatformLoaded) {
     file->setProblemHandler([&](const AcsProblem &p) { told.push_back(p.text()); });
 
     // The stream that decodes long: its declared rows, the bottom three of the four stored.
-    const AcsImage &cut = file->image(1);
+    const AcsImage &cut = *file->image(1);
     ASSERT_TRUE(cut.present);
     EXPECT_EQ(cut.width, 4);
     EXPECT_EQ(cut.height, 3);

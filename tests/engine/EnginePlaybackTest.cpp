@@ -2,6 +2,8 @@
 // Animation playback: branches, exit branches, return animations, sounds, idling.
 #include "tests/engine/EngineHarness.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -198,6 +200,53 @@ TEST(EnginePlayback, IdlingGoesThroughTheLevelsUntilSomethingHappens) {
     EXPECT_FALSE(f.a->isIdling());
     EXPECT_EQ(waved->status(), Status::Done);
     EXPECT_EQ(f.a->currentAnimation(), "Wave");
+}
+
+// A request that finds the character in the middle of a slow idle animation is answered at
+// once: the animation leaves by the exit branch of the frame on screen, hurried, or, drawn
+// without exit branches, is cut to the rest pose; speech then begins in the Speaking pose.
+TEST(EnginePlayback, ARequestLeavesAnIdleAnimationAtOnce) {
+    struct Case {
+        std::string idle;
+        bool speak;                      // else Play Wave
+        std::vector<std::string> frames; // from the request on, each change once
+    };
+    const std::vector<Case> cases = {
+        {"LookAround", false, {"LookAround 3", "LookAround 4", "Wave 0", "Wave 1"}},
+        {"LookAround", true, {"LookAround 3", "LookAround 4", "RestPose 0"}},
+        {"Stare", false, {"Wave 0", "Wave 1"}},
+        {"Stare", true, {"RestPose 0"}},
+    };
+    CharacterDefinition d = makeCharacter();
+    // Half-second frames; LookAround's first three lead out through its way back, 3 and 4.
+    d.animations.push_back(animation(
+        "LookAround", {frame(50, {}, 3), frame(50, {}, 3), frame(50, {}, 3), frame(30), frame(30)},
+        AnimationTransition::ExitBranches));
+    d.animations.push_back(animation("Stare", {frame(50), frame(50), frame(50), frame(50)},
+                                     AnimationTransition::ReturnAnimation, "ExplainReturn"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.idle + (c.speak ? " Speak" : " Play"));
+        CharacterDefinition withIdle = d;
+        withIdle.states["IdlingLevel1"] = {c.idle};
+        Fixture f(withIdle);
+        f.h.advance(f.h.timing.idleRoundMs + 700);
+        ASSERT_EQ(f.a->currentAnimation(), c.idle);
+        ASSERT_LT(f.a->currentFrameIndex(), 3);
+        f.frames();
+        const Millis asked = f.h.clock.time;
+        const auto request = c.speak ? f.a->speak("Hello") : f.a->play("Wave");
+        const auto answered = [&] {
+            return c.speak ? !f.h.speech.requests.empty() : f.a->currentAnimation() == "Wave";
+        };
+        while (!answered() && f.h.clock.time < asked + 3000)
+            f.h.advance(10);
+        EXPECT_LE(f.h.clock.time - asked, 200);
+        f.h.advance(2000);
+        EXPECT_EQ(request->status(), Status::Done);
+        std::vector<std::string> shown = f.frames();
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+        EXPECT_EQ(shown, c.frames);
+    }
 }
 
 TEST(EnginePlayback, NoIdlingWhenTurnedOffOrHidden) {

@@ -222,7 +222,7 @@ void AcsFile::findDamagedImages() const {
     for (std::size_t i = 0; i < m_images.size(); ++i) {
         {
             std::lock_guard lock(m_cacheMutex);
-            if (m_imageCache[i])
+            if (m_imageCache[i].image)
                 continue;
         }
         try {
@@ -523,27 +523,65 @@ AcsImage AcsFile::decodeImage(std::size_t index) const {
     return image;
 }
 
-const AcsImage &AcsFile::image(std::size_t index) const {
+std::shared_ptr<const AcsImage> AcsFile::image(std::size_t index) const {
     if (index >= m_images.size())
         fail("image " + std::to_string(index) + " was asked for, but the file has " +
              std::to_string(m_images.size()) + " images");
     {
         std::lock_guard lock(m_cacheMutex);
-        if (m_imageCache[index])
-            return *m_imageCache[index];
+        if (KeptImage &kept = m_imageCache[index]; kept.image) {
+            kept.lastUse = ++m_imageUses;
+            return kept.image;
+        }
     }
-    auto decoded = std::make_unique<AcsImage>();
+    auto decoded = std::make_shared<AcsImage>();
     try {
         *decoded = decodeImage(index);
     } catch (const AcsFormatError &e) {
-        decoded = std::make_unique<AcsImage>();
+        decoded = std::make_shared<AcsImage>();
         decoded->present = false;
         addProblem("image " + std::to_string(index), {e.what(), "it is drawn empty"});
     }
     std::lock_guard lock(m_cacheMutex);
-    if (!m_imageCache[index]) // else another thread decoded it meanwhile
-        m_imageCache[index] = std::move(decoded);
-    return *m_imageCache[index];
+    KeptImage &kept = m_imageCache[index];
+    if (!kept.image) { // else another thread decoded it meanwhile
+        kept.image = std::move(decoded);
+        m_imageBytes += kept.image->pixels.size();
+    }
+    kept.lastUse = ++m_imageUses;
+    std::shared_ptr<const AcsImage> out = kept.image;
+    trimImages();
+    return out;
+}
+
+void AcsFile::setImageBudget(std::size_t bytes) {
+    std::lock_guard lock(m_cacheMutex);
+    m_imageBudget = bytes;
+    trimImages();
+}
+
+std::size_t AcsFile::keptImageBytes() const {
+    std::lock_guard lock(m_cacheMutex);
+    return m_imageBytes;
+}
+
+void AcsFile::trimImages() const {
+    // A scan per image dropped: a character has a few hundred images, and an image is dropped
+    // only after one was decoded, which costs far more.
+    while (m_imageBytes > m_imageBudget) {
+        KeptImage *oldest = nullptr;
+        std::size_t keptCount = 0;
+        for (KeptImage &kept : m_imageCache)
+            if (kept.image) {
+                ++keptCount;
+                if (!oldest || kept.lastUse < oldest->lastUse)
+                    oldest = &kept;
+            }
+        if (!oldest || keptCount <= 1)
+            return;
+        m_imageBytes -= oldest->image->pixels.size();
+        oldest->image.reset();
+    }
 }
 
 std::optional<AcsRegion> AcsFile::region(std::size_t index) const {
@@ -640,7 +678,8 @@ void AcsFile::composeFrame(const AcsAnimation &animation, std::size_t frameIndex
             fail("frame " + std::to_string(frameIndex) + " of the animation " +
                  quoted(animation.name) + " uses image " + std::to_string(index) +
                  ", but the file has " + std::to_string(m_images.size()) + " images");
-        const AcsImage &img = image(index);
+        const std::shared_ptr<const AcsImage> kept = image(index);
+        const AcsImage &img = *kept;
         const int x0 = std::max(left, 0), x1 = std::min(left + int(img.width), width);
         const int y0 = std::max(top, 0), y1 = std::min(top + int(img.height), height);
         if (x0 >= x1 || y0 >= y1)
@@ -678,7 +717,7 @@ AcsCharacter AcsFile::load() const {
     character.animations = m_animations;
     character.images.reserve(m_images.size());
     for (std::size_t i = 0; i < m_images.size(); ++i)
-        character.images.push_back(image(i));
+        character.images.push_back(*image(i));
     character.sounds.reserve(m_sounds.size());
     for (std::size_t i = 0; i < m_sounds.size(); ++i)
         character.sounds.push_back(soundData(i));

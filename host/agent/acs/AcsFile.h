@@ -5,7 +5,8 @@
 //
 // AcsFile opens a file by reading only its header, character information, animation records
 // and the image and sound indexes, and checks every reference between them; an image or sound
-// is read and decoded the first time it is asked for and kept. composeFrame() draws an
+// is read and decoded the first time it is asked for and kept (images up to a budget, the
+// least recently used making way, so memory does not grow with use). composeFrame() draws an
 // animation frame (its images from the last, at the bottom, to the first, with the mouth
 // overlay when one is asked for) into premultiplied RGBA.
 //
@@ -71,8 +72,14 @@ public:
     const AcsAnimation &animation(std::string_view name) const;
 
     std::size_t imageCount() const { return m_images.size(); }
-    // Decoded on first use and kept; a damaged image is an empty one (and a problem).
-    const AcsImage &image(std::size_t index) const;
+    // Decoded on first use and kept while it is among the recently used; a damaged image is an
+    // empty one (and a problem). The image stays valid while the pointer is held.
+    std::shared_ptr<const AcsImage> image(std::size_t index) const;
+    // Bytes of decoded images kept at most (one image larger than that is still kept alone).
+    static constexpr std::size_t DefaultImageBudget = 2 * 1024 * 1024;
+    void setImageBudget(std::size_t bytes);
+    // Bytes of decoded images kept now.
+    std::size_t keptImageBytes() const;
     // The stored opaque region of an image; nullopt when the file stores none, or when it is
     // damaged (a problem).
     std::optional<AcsRegion> region(std::size_t index) const;
@@ -152,7 +159,16 @@ private:
     // Held only to look up and store: decoding runs outside it, so drawing on one thread never
     // waits for a sound decoding on another.
     mutable std::mutex m_cacheMutex;
-    mutable std::vector<std::unique_ptr<AcsImage>> m_imageCache;
+    struct KeptImage {
+        std::shared_ptr<const AcsImage> image;
+        std::uint64_t lastUse = 0;
+    };
+    // Drops the least recently used images until the rest fit the budget; the lock is held.
+    void trimImages() const;
+    mutable std::vector<KeptImage> m_imageCache;
+    mutable std::size_t m_imageBytes = 0;
+    mutable std::uint64_t m_imageUses = 0;
+    std::size_t m_imageBudget = DefaultImageBudget;
     mutable std::vector<std::unique_ptr<AcsSound>> m_soundCache;
 
     ProblemHandler m_problemHandler;

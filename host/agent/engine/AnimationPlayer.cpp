@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/engine/AnimationPlayer.h"
 
+#include <algorithm>
+
 namespace tw {
 
 void AnimationPlayer::start(int animation, Millis now, int stepCap) {
@@ -10,6 +12,7 @@ void AnimationPlayer::start(int animation, Millis now, int stepCap) {
     m_steps = 0;
     m_exitSteps = 0;
     m_stepCap = stepCap;
+    m_frameCapMs = 0;
     if (m_playing)
         enter(0, now);
 }
@@ -19,6 +22,46 @@ void AnimationPlayer::exit() {
         m_exiting = true;
         m_exitSteps = 0;
     }
+}
+
+bool AnimationPlayer::hurryOut(Millis now, Millis budgetMs) {
+    if (!m_playing)
+        return true;
+    const std::vector<AnimationFrame> &all = frames();
+    if (std::none_of(all.begin(), all.end(),
+                     [](const AnimationFrame &f) { return f.exitFrame >= 0; }))
+        return false;
+    if (!m_exiting) {
+        m_exiting = true;
+        m_exitSteps = 0;
+    }
+    m_frameCapMs = std::max<Millis>(1, budgetMs / std::max(exitPathLength(), 1));
+    m_frameEnd = std::min(m_frameEnd, now);
+    return true;
+}
+
+void AnimationPlayer::showStill(int animation, int frame) {
+    m_playing = false;
+    m_exiting = false;
+    m_animation = animation;
+    m_frame = frame;
+    m_shownAnimation = animation;
+    m_shownFrame = frame;
+    m_listener.frameShown();
+}
+
+int AnimationPlayer::exitPathLength() const {
+    const std::vector<AnimationFrame> &all = frames();
+    const int count = static_cast<int>(all.size());
+    int length = 0;
+    for (int at = m_frame; length <= count;) {
+        const int exitFrame = all[static_cast<std::size_t>(at)].exitFrame;
+        at = exitFrame >= 0 ? exitFrame : at + 1;
+        if (at < 0 || at >= count)
+            break;
+        ++length;
+    }
+    return length;
 }
 
 bool AnimationPlayer::advance(Millis now, RandomSource &random) {
@@ -70,7 +113,8 @@ int AnimationPlayer::nextFrame(RandomSource &random) {
 void AnimationPlayer::enter(int frame, Millis at) {
     m_frame = frame;
     const AnimationFrame &f = frames()[static_cast<std::size_t>(frame)];
-    m_frameEnd = at + Millis(f.durationCs) * 10;
+    m_frameEnd = at + (m_frameCapMs > 0 ? std::min(Millis(f.durationCs) * 10, m_frameCapMs)
+                                        : Millis(f.durationCs) * 10);
     if (!f.images.empty() || f.durationCs > 0) {
         m_shownAnimation = m_animation;
         m_shownFrame = frame;

@@ -29,6 +29,12 @@ public:
     void start(int animation, Millis now, int stepCap = 0);
     // Takes the exit path from the current frame on.
     void exit();
+    // Leaves now: the current frame's time is cut short and the exit path from it is taken at
+    // once, fast enough to be over within budgetMs. Gives false, changing nothing, when the
+    // animation has no exit branch at all (its author drew no way out to hurry along).
+    bool hurryOut(Millis now, Millis budgetMs);
+    // Stops playing and shows that frame as it is.
+    void showStill(int animation, int frame);
     // Ends at once where it stands.
     void halt() { m_playing = false; }
 
@@ -55,6 +61,8 @@ private:
         return m_definition.animations[static_cast<std::size_t>(m_animation)].frames;
     }
     int nextFrame(RandomSource &random);
+    // Frames the exit path enters after the current one before the end.
+    int exitPathLength() const;
     void enter(int frame, Millis at);
 
     const CharacterDefinition &m_definition;
@@ -69,6 +77,7 @@ private:
     int m_steps = 0;
     int m_stepCap = 0;
     int m_exitSteps = 0;
+    Millis m_frameCapMs = 0; // while hurrying out, the most any frame lasts
 };
 
 } // namespace tw

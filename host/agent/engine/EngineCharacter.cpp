@@ -344,6 +344,7 @@ bool EngineCharacter::stepRequest(Millis now) {
         m_speechOutcome.reset();
         m_queue.front().request->setStatus(Status::Running);
         m_engine->record(*m_queue.front().request, false);
+        m_leftIdle = m_idleJobActive && m_player.isPlaying();
         endIdle(true);
         changed = true;
     }
@@ -390,6 +391,7 @@ EngineCharacter::Step EngineCharacter::fail(std::int32_t number, std::string des
 }
 
 void EngineCharacter::finishRunning(Status status, std::int32_t number, std::string description) {
+    m_leftIdle = false;
     Queued q = std::move(m_queue.front());
     m_queue.pop_front();
     m_active = false;
@@ -569,8 +571,15 @@ EngineCharacter::Step EngineCharacter::stepSpeak(Queued &q, Millis now) {
         m_phase = 3;
         if (!onSpeakingFrame()) {
             if (const int animation = pickState("SPEAKING"); animation >= 0) {
-                m_job = {animation, stateStepCap(animation)};
-                m_phase = 2;
+                const auto &frames = m_definition.animations[std::size_t(animation)].frames;
+                if (m_leftIdle && !frames.empty()) {
+                    // Called away from its idling, the character is at rest already: it takes
+                    // the Speaking animation's last pose at once instead of playing up to it.
+                    m_player.showStill(animation, static_cast<int>(frames.size()) - 1);
+                } else {
+                    m_job = {animation, stateStepCap(animation)};
+                    m_phase = 2;
+                }
             }
         }
         changed = true;
@@ -749,6 +758,7 @@ void EngineCharacter::interrupt(bool includeRunning, std::int32_t number,
         if (running) {
             cancelRunning();
             m_active = false;
+            m_leftIdle = false;
             m_phase = 0;
             m_requestWakeAt.reset();
         }
@@ -825,7 +835,7 @@ void EngineCharacter::endIdle(bool exitAnimation) {
     if (m_idleJobActive) {
         m_idleJobActive = false;
         if (exitAnimation)
-            m_player.exit();
+            leaveIdleAnimation();
     }
     m_quietSince.reset();
     if (m_idling) {
@@ -833,6 +843,25 @@ void EngineCharacter::endIdle(bool exitAnimation) {
         m_idleRound = 0;
         m_engine->post(AgentEngine::Event::Kind::IdleComplete, m_id);
     }
+}
+
+// Whoever asks a resting character for something should not wait for it to finish looking
+// about: the idle animation is left at once by its exit branches, hurried, or, drawn without
+// any, cut to the rest pose. Either way the character ends at rest, so no return is owed.
+void EngineCharacter::leaveIdleAnimation() {
+    m_returnOwed = -1;
+    if (!m_player.isPlaying())
+        return;
+    if (m_player.hurryOut(m_engine->m_services.clock.now(), m_engine->m_timing.idleExitMs))
+        return;
+    const int idle = m_player.animation();
+    const int rest = animationIndex("RestPose");
+    const Animation &still = m_definition.animations[std::size_t(rest >= 0 ? rest : idle)];
+    if (!still.frames.empty() &&
+        (!still.frames.front().images.empty() || still.frames.front().durationCs > 0))
+        m_player.showStill(rest >= 0 ? rest : idle, 0);
+    else
+        m_player.halt();
 }
 
 void EngineCharacter::userActivity() {

@@ -190,6 +190,7 @@ private:
                    bool keepVisibility);
     void cancelRunning();
     void endIdle(bool exitAnimation);
+    void leaveIdleAnimation();
     void hideBalloon();
     void setPosition(int x, int y);
     void setVisible(bool visible, EngineObserver::Cause cause);
@@ -249,6 +250,7 @@ private:
     bool m_idling = false;
     int m_idleRound = 0;
     bool m_idleJobActive = false;
+    bool m_leftIdle = false; // the running request began by calling the character from idling
     Job m_idleJob;
     std::optional<Millis> m_quietSince;
 };

@@ -115,6 +115,7 @@ struct EngineTiming {
     Millis balloonHideMs = 5000;      // ... and after speech shown all at once
     Millis moveStepMs = 20;           // position updates while sliding
     int defaultMoveSpeedMs = 1000;    // MoveTo speed: milliseconds per 500 pixels
+    Millis idleExitMs = 120;          // the way out of an idle animation, when asked for more
 };
 
 } // namespace tw

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cstring>
+
 namespace tw {
 
 namespace {
@@ -70,15 +72,63 @@ void CharacterWindow::refreshFrame() {
     std::optional<int> mouth;
     if (c->mouthOverlay())
         mouth = c->mouth();
-    const qint64 key =
-        animation < 0 ? -1
-                      : qint64(animation) << 32 | qint64(frame) << 4 | (mouth ? *mouth + 1 : 0);
-    if (key == m_shownKey && key >= 0)
+    // A frame that draws what is on screen already (a held pose, the same mouth) changes
+    // nothing: no new shape, no repaint.
+    QByteArray key = m_frames.key(animation, frame, mouth);
+    if (key == m_shownKey && !key.isEmpty())
         return;
-    m_shownKey = key;
+    m_shownKey = std::move(key);
+    const QImage before = m_shown.image;
     m_shown = m_frames.frame(animation, frame, mouth);
     applyShape();
-    update();
+    // Most frames of an animation differ from the last in a small part (eyes, a hand, the
+    // mouth): only that part is painted and sent to the screen.
+    const QRect changed = changedArea(before, m_shown.image);
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+QRect CharacterWindow::changedArea(const QImage &before, const QImage &after) const {
+    if (before.isNull() || after.isNull() || before.size() != after.size() ||
+        before.format() != after.format() || after.depth() != 32)
+        return rect();
+    const int width = after.width();
+    const int height = after.height();
+    const auto row = [&](const QImage &image, int y) {
+        return reinterpret_cast<const quint32 *>(image.constScanLine(y));
+    };
+    const auto same = [&](int y) {
+        return std::memcmp(row(before, y), row(after, y), std::size_t(width) * 4) == 0;
+    };
+    int top = 0;
+    while (top < height && same(top))
+        ++top;
+    if (top == height)
+        return {};
+    int bottom = height - 1;
+    while (bottom > top && same(bottom))
+        --bottom;
+    int left = width;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const quint32 *a = row(before, y);
+        const quint32 *b = row(after, y);
+        for (int x = 0; x < left; ++x)
+            if (a[x] != b[x]) {
+                left = x;
+                break;
+            }
+        for (int x = width - 1; x > right; --x)
+            if (a[x] != b[x]) {
+                right = x;
+                break;
+            }
+    }
+    // Device pixels to the window's own, rounded outwards.
+    const qreal ratio = after.devicePixelRatio();
+    return QRectF(left / ratio, top / ratio, (right - left + 1) / ratio, (bottom - top + 1) / ratio)
+        .toAlignedRect()
+        .intersected(rect());
 }
 
 void CharacterWindow::applyShape() {
@@ -106,7 +156,7 @@ void CharacterWindow::refreshSize() {
         if (device != m_frames.target()) {
             setFixedSize(w, h);
             m_frames.setTarget(device, ratio);
-            m_shownKey = -1;
+            m_shownKey.clear();
             m_shapeValid = false;
         }
         refreshFrame();

@@ -71,6 +71,8 @@ protected:
 private:
     EngineCharacter *character() const;
     void applyShape();
+    // The part of the window where two frames differ (all of it when they cannot be compared).
+    QRect changedArea(const QImage &before, const QImage &after) const;
 
     AgentEngine &m_engine;
     std::string m_id;
@@ -78,7 +80,7 @@ private:
     FrameCache::Frame m_shown;
     QRegion m_shapeApplied;
     bool m_shapeValid = false;
-    qint64 m_shownKey = -1;
+    QByteArray m_shownKey; // FrameCache::key of the frame shown
     std::function<void()> m_openOptions;
     QPointer<QMenu> m_menu;
 

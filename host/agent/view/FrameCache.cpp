@@ -15,21 +15,55 @@ void FrameCache::setTarget(QSize deviceSize, qreal devicePixelRatio) {
     m_target = deviceSize;
     m_ratio = devicePixelRatio;
     m_frames.clear();
+    m_large = {};
+}
+
+QByteArray FrameCache::key(int animation, int frame, std::optional<int> mouth) const {
+    if (!m_file || animation < 0 || frame < 0 ||
+        std::size_t(animation) >= m_file->animations().size())
+        return {};
+    const AcsAnimation &a = m_file->animations()[std::size_t(animation)];
+    if (std::size_t(frame) >= a.frames.size())
+        return {};
+    const AcsFrame &f = a.frames[std::size_t(frame)];
+    QByteArray key(1, 'F'); // a frame without images is drawn too: transparent
+    key.reserve(qsizetype(f.images.size() + 1) * 12 + 2);
+    const auto add = [&key](std::uint32_t image, int x, int y) {
+        const std::int32_t fields[] = {std::int32_t(image), x, y};
+        key.append(reinterpret_cast<const char *>(fields), sizeof fields);
+    };
+    for (const AcsFrameImage &image : f.images)
+        add(image.image, image.x, image.y);
+    // Only a mouth the frame has changes what is drawn.
+    if (mouth)
+        for (const AcsMouthOverlay &m : f.mouths)
+            if (m.type == *mouth) {
+                key.append(m.replace ? 'R' : 'M');
+                add(m.image, m.x, m.y);
+                break;
+            }
+    return key;
 }
 
 const FrameCache::Frame &FrameCache::frame(int animation, int frame, std::optional<int> mouth) {
-    if (!m_file || m_target.isEmpty() || animation < 0 || frame < 0 ||
-        std::size_t(animation) >= m_file->animations().size())
+    if (m_target.isEmpty())
         return m_empty;
-    const quint64 key = quint64(quint32(animation)) << 32 | quint64(quint32(frame)) << 4 |
-                        quint64(mouth ? *mouth + 1 : 0);
+    const QByteArray key = this->key(animation, frame, mouth);
+    if (key.isEmpty())
+        return m_empty;
     if (Frame *kept = m_frames.object(key))
         return *kept;
-    auto *made = new Frame(compose(animation, frame, mouth));
-    const qsizetype cost = std::max<qsizetype>(made->image.sizeInBytes(), 1);
-    const Frame *kept = made;
-    if (!m_frames.insert(key, made, cost))
-        return m_empty; // larger than the whole budget: not kept, and not drawn
+    if (m_large.first == key)
+        return m_large.second;
+    Frame made = compose(animation, frame, mouth);
+    const qsizetype cost = std::max<qsizetype>(made.image.sizeInBytes(), 1);
+    if (cost > m_frames.maxCost()) {
+        // A character enlarged past the budget: the frame on screen is the only one kept.
+        m_large = {key, std::move(made)};
+        return m_large.second;
+    }
+    auto *kept = new Frame(std::move(made));
+    m_frames.insert(key, kept, cost);
     return *kept;
 }
 

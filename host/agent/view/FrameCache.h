@@ -5,9 +5,13 @@
 // draws the frame's images (and a mouth overlay) into premultiplied RGBA, which is scaled to
 // the window's size in device pixels once and kept, with the region of its opaque pixels for
 // the window's input shape. A resting or idling character so costs a blit per frame change.
+// Frames are known by what they draw (their images, places and mouth), so frames of different
+// animations that show the same pictures share one composite, and only the recently shown are
+// kept, within a budget of a few megabytes.
 
 #include "host/agent/acs/AcsFile.h"
 
+#include <QByteArray>
 #include <QCache>
 #include <QImage>
 #include <QRegion>
@@ -15,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tw {
 
@@ -25,8 +30,8 @@ public:
         QRegion opaque; // device pixels
     };
 
-    // Budget for the frames kept, in bytes of pixels.
-    static constexpr qsizetype DefaultBudget = 24 * 1024 * 1024;
+    // Budget for the frames kept, in bytes of pixels: some sixty frames of 128x128.
+    static constexpr qsizetype DefaultBudget = 4 * 1024 * 1024;
 
     explicit FrameCache(std::shared_ptr<const AcsFile> file, qsizetype budget = DefaultBudget);
 
@@ -38,19 +43,24 @@ public:
     // The frame, made now if it is not kept. A frame the file cannot draw (a damaged image)
     // comes out empty, so the character shows nothing instead of failing.
     const Frame &frame(int animation, int frame, std::optional<int> mouth);
+    // What the frame draws, as a key: two frames with equal keys look the same. Empty for a
+    // frame there is nothing to draw of.
+    QByteArray key(int animation, int frame, std::optional<int> mouth) const;
 
     int made() const { return m_made; } // frames composited so far, for tests and benchmarks
+    qsizetype keptBytes() const { return m_frames.totalCost(); }
     const std::shared_ptr<const AcsFile> &file() const { return m_file; }
 
 private:
     Frame compose(int animation, int frame, std::optional<int> mouth);
 
     std::shared_ptr<const AcsFile> m_file;
-    QCache<quint64, Frame> m_frames;
+    QCache<QByteArray, Frame> m_frames;
     QSize m_target;
     qreal m_ratio = 1.0;
     AcsRgbaImage m_scratch;
     Frame m_empty;
+    std::pair<QByteArray, Frame> m_large; // a frame larger than the whole budget
     int m_made = 0;
     bool m_warned = false;
 };
