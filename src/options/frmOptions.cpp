@@ -33,6 +33,20 @@ std::optional<int> storedNumber(const std::optional<QString> &stored) {
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
+// The check boxes Cancel restores, in the order it has always restored them (each change is
+// announced, and the Hide when Idle box acts at once); each box is found through the table.
+constexpr std::string_view CancelRestoreOrder[] = {
+    Setting::ChkHideWhenIdle, Setting::ChkTips,      Setting::ChkBalloon,
+    Setting::ChkSavePosition, Setting::ShowSettings, Setting::ChkNoIntro,
+    Setting::ChkSmall,        Setting::ShowInMsgBox, Setting::CopyToClipBoard,
+};
+static_assert([] {
+    for (const std::string_view name : CancelRestoreOrder)
+        if (const SettingDefinition *d = settingNamed(name); !d || d->kind != SettingKind::CheckBox)
+            return false;
+    return true;
+}());
+
 // Checked becomes unchecked, unchecked checked, the third state unchecked.
 Qt::CheckState opposite(Qt::CheckState state) {
     return state == Qt::Unchecked ? Qt::Checked : Qt::Unchecked;
@@ -304,7 +318,8 @@ void frmOptions::cancel() {
         LiveSettings &live = m_context.state.liveSettings();
         for (const SettingDefinition &text : mirroredSettings(SettingKind::Text))
             live.setText(mirroredControl(text), storedText(text.name));
-        for (const SettingDefinition &box : mirroredSettings(SettingKind::CheckBox)) {
+        for (const std::string_view name : CancelRestoreOrder) {
+            const SettingDefinition &box = *settingNamed(name);
             // A stored value that is no check-box state restores the box unchecked.
             const std::optional<int> number = storedNumber(readSetting(box.name));
             live.setValue(mirroredControl(box),

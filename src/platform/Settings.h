@@ -86,6 +86,14 @@ inline std::vector<SettingDefinition> mirroredSettings(SettingKind kind) {
     return definitions;
 }
 
+// The definition of the value of that name, or nullptr when there is none.
+constexpr const SettingDefinition *settingNamed(std::string_view name) {
+    for (const auto &d : SettingDefinitions)
+        if (d.name == name)
+            return &d;
+    return nullptr;
+}
+
 // The value that mirrors a control or cell, or nullptr when none does.
 constexpr const SettingDefinition *settingMirroring(std::string_view objectName) {
     for (const auto &d : SettingDefinitions)
