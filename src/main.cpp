@@ -10,6 +10,7 @@
 #include "host/records/ProgramFolder.h"
 #include "host/records/SqliteRecordStore.h"
 #include "host/registry/RegistryStore.h"
+#include "src/Application.h"
 #include "src/SystemWindows.h"
 #include "src/commands/CommandDispatcher.h"
 #include "src/contacts/ContactsTransfer.h"
@@ -29,6 +30,7 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -137,7 +139,7 @@ int main(int argc, char **argv) {
     // Characters need absolute window positions, which Wayland does not give clients.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    tw::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tumblewick"));
     QApplication::setOrganizationName(QStringLiteral("Farrowby"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -148,6 +150,9 @@ int main(int argc, char **argv) {
     tw::LinuxDesktop desktop({.documentOpener = {},
                               .instanceLockPath = tw::RegistryStore::defaultFolder() +
                                                   QStringLiteral("/instance.lock")});
+    // From here on a failure that escapes its handler is met like any unguarded failure.
+    app.setDesktop(&desktop);
+    const auto forgetDesktop = qScopeGuard([&app] { app.setDesktop(nullptr); });
     tw::RegistryStore registry;
     tw::setRegistryApi(&registry);
     // Settings that cannot be saved (a read-only file or folder, a full disk) are told once, after

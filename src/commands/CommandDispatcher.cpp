@@ -8,6 +8,7 @@
 #include "src/commands/ThankYouAndJoke.h"
 #include "src/commands/frmPrompt.h"
 #include "src/platform/App.h"
+#include "src/platform/CommandNames.h"
 #include "src/platform/FailureHandling.h"
 #include "src/platform/PlayQuietly.h"
 #include "src/startup/OtherImportaintStuff.h"
@@ -65,7 +66,7 @@ Then quit(Command &c) {
 
 // The names are compared exactly, in this order; the first equal one runs.
 const std::array<Row, 26> DispatchTable{{
-    {QLatin1StringView("Help"),
+    {CommandNames::Help,
      [](Command &c) {
          // The document opener gets the help file's path as one argument: no command line is
          // made of it, so no shell ever reads the path. Few desktops have a viewer for the
@@ -80,17 +81,17 @@ const std::array<Row, 26> DispatchTable{{
          });
          return Then::Continues;
      }},
-    {QLatin1StringView("ChangeBook"),
+    {CommandNames::ChangeBook,
      [](Command &c) {
          step([&] { c.context.windows.showContacts(); });
          return Then::Continues;
      }},
-    {QLatin1StringView("Animate"),
+    {CommandNames::Animate,
      [](Command &c) {
          step([&] { c.context.windows.showAnimate(); });
          return Then::Continues;
      }},
-    {QLatin1StringView("InfoA"),
+    {CommandNames::InfoA,
      [](Command &c) {
          QString description;
          step([&] { description = c.main.description(); });
@@ -98,96 +99,95 @@ const std::array<Row, 26> DispatchTable{{
          step([&] { c.context.desktop.messageBox(description); });
          return Then::Continues;
      }},
-    {QLatin1StringView("AppsWindow"),
+    {CommandNames::AppsWindow,
      [](Command &c) {
          step([&] { c.context.windows.showApplications(); });
          return Then::Continues;
      }},
-    {QLatin1StringView("Address Book"),
+    {CommandNames::AddressBook,
      [](Command &c) {
          step([&] { BuildHelperCommands(c.context); });
          return Then::Continues;
      }},
-    {QLatin1StringView("About"),
+    {CommandNames::About,
      [](Command &c) {
          step([&] { c.context.windows.showAbout(); });
          return Then::Continues;
      }},
-    {QLatin1StringView("Contacts"),
+    {CommandNames::Contacts,
      [](Command &c) {
          step([&] { c.context.windows.showContacts(); });
          return Then::Continues;
      }},
-    {QLatin1StringView("Settings"),
+    {CommandNames::Settings,
      [](Command &c) {
          step([&] { c.context.windows.showOptions(); });
          return Then::Continues;
      }},
-    {QLatin1StringView("ShowPrompt"),
+    {CommandNames::ShowPrompt,
      [](Command &c) {
          step([&] { c.dispatcher.showPrompt(); });
          return Then::Ends;
      }},
-    {QLatin1StringView("Advanced"),
+    {CommandNames::Advanced,
      [](Command &c) {
          step([&] { c.context.agent.setPropertySheetVisible(true); });
          return Then::Continues;
      }},
-    {QLatin1StringView("Yes"), [](Command &c) { return sendKeys(c, QStringLiteral("y")); }},
-    {QLatin1StringView("No"), [](Command &c) { return sendKeys(c, QStringLiteral("n")); }},
-    {QLatin1StringView("Cancel"),
-     [](Command &c) { return sendKeys(c, QStringLiteral("{ESCAPE}")); }},
-    {QLatin1StringView("Close"), [](Command &c) { return sendKeys(c, QStringLiteral("%{F4}")); }},
-    {QLatin1StringView("Repeat"),
+    {CommandNames::Yes, [](Command &c) { return sendKeys(c, QStringLiteral("y")); }},
+    {CommandNames::No, [](Command &c) { return sendKeys(c, QStringLiteral("n")); }},
+    {CommandNames::Cancel, [](Command &c) { return sendKeys(c, QStringLiteral("{ESCAPE}")); }},
+    {CommandNames::Close, [](Command &c) { return sendKeys(c, QStringLiteral("%{F4}")); }},
+    {CommandNames::Repeat,
      [](Command &c) {
          step([&] { c.main.speak(QStringLiteral("\\lst\\")); });
          return Then::Ends;
      }},
-    {QLatin1StringView("RunCmd"),
+    {CommandNames::RunCmd,
      [](Command &c) {
          step([&] { ShowRunDialog(c.context, nullptr, QString(), QString()); });
          return Then::Continues;
      }},
-    {QLatin1StringView("RemindersW"),
+    {CommandNames::RemindersW,
      [](Command &c) {
          step([&] { c.context.desktop.messageBox(QStringLiteral("Feature Missing")); });
          return Then::Ends;
      }},
-    {QLatin1StringView("ShutDown"),
+    {CommandNames::ShutDown,
      [](Command &c) {
          ConfirmShutDown(c.context);
          return Then::Continues;
      }},
-    {QLatin1StringView("Clip"),
+    {CommandNames::Clip,
      [](Command &c) {
          return ReadClipboardAloud(c.context, c.main) ? Then::Ends : Then::Continues;
      }},
-    {QLatin1StringView("AgentAShow"),
+    {CommandNames::AgentAShow,
      [](Command &c) {
          step([&] { c.helper.show(); });
          return Then::Ends;
      }},
-    {QLatin1StringView("ThanksA"),
+    {CommandNames::ThanksA,
      [](Command &c) {
          ThankUser(c.context, c.main, c.helper);
          return Then::Ends;
      }},
-    {QLatin1StringView("PlayWave"),
+    {CommandNames::PlayWave,
      [](Command &c) {
          return PlayWaveFile(c.context, c.main, c.helper) ? Then::Continues : Then::Ends;
      }},
-    {QLatin1StringView("Stop"),
+    {CommandNames::Stop,
      [](Command &c) {
          step([&] { c.main.stop(); });
          step([&] { c.helper.stop(); });
          return Then::Continues;
      }},
-    {QLatin1StringView("TellJoke"),
+    {CommandNames::TellJoke,
      [](Command &c) {
          TellChickenJoke(c.main, c.helper);
          return Then::Ends;
      }},
-    {QLatin1StringView("Quit"), quit},
+    {CommandNames::Quit, quit},
 }};
 
 } // namespace
@@ -214,6 +214,13 @@ void CommandDispatcher::DispatchCommand(const QString &name) {
         }
     }
     runLookups(name, main, helper);
+}
+
+QStringList CommandDispatcher::tableNames() {
+    QStringList names;
+    for (const Row &row : DispatchTable)
+        names << row.name;
+    return names;
 }
 
 void CommandDispatcher::runLookups(const QString &name, const CharacterRef &main,

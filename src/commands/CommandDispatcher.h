@@ -21,6 +21,7 @@
 #include "src/state/SystemContext.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace tw {
@@ -38,6 +39,9 @@ public:
     // Name. Returns when the command's requests are queued (after a modal box or dialog the
     // command opened has been answered).
     void DispatchCommand(const QString &name);
+
+    // The names the table answers, in its order; any other name goes straight to the lookups.
+    static QStringList tableNames();
 
     // The prompt window, once ShowPrompt has made it; null before.
     frmPrompt *promptWindow() const { return m_prompt.get(); }

@@ -10,16 +10,14 @@ namespace tw {
 
 namespace {
 
-// A hidden cell that should hold a number but holds other text.
-constexpr std::int32_t TypeMismatch = 13;
-
 int cellNumber(const HiddenCells &cells, QLatin1StringView cell) {
     const QString text = cells.text(cell);
     bool ok = false;
     const int number = text.trimmed().toInt(&ok);
     if (!ok)
-        throw Failure(TypeMismatch, "The size cell " + QString(cell).toStdString() + " holds \"" +
-                                        text.toStdString() + "\", which is not a number.");
+        throw Failure(FailureNumber::TypeMismatch, "The size cell " + QString(cell).toStdString() +
+                                                       " holds \"" + text.toStdString() +
+                                                       "\", which is not a number.");
     return number;
 }
 

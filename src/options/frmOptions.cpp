@@ -33,42 +33,19 @@ std::optional<int> storedNumber(const std::optional<QString> &stored) {
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-// What OK compares, in its order: a check box or a text box, and the value it is stored under.
-struct Compared {
-    QLatin1StringView control;
-    std::string_view value;
-    bool text;
+// The check boxes Cancel restores, in the order it has always restored them (each change is
+// announced, and the Hide when Idle box acts at once); each box is found through the table.
+constexpr std::string_view CancelRestoreOrder[] = {
+    Setting::ChkHideWhenIdle, Setting::ChkTips,      Setting::ChkBalloon,
+    Setting::ChkSavePosition, Setting::ShowSettings, Setting::ChkNoIntro,
+    Setting::ChkSmall,        Setting::ShowInMsgBox, Setting::CopyToClipBoard,
 };
-constexpr Compared ComparedSettings[] = {
-    {LiveControl::ChkIntro, Setting::ChkNoIntro, false},
-    {LiveControl::ChkSettingsatstart, Setting::ShowSettings, false},
-    {LiveControl::ChkTips, Setting::ChkTips, false},
-    {LiveControl::chkHideWhenIdle, Setting::ChkHideWhenIdle, false},
-    {LiveControl::ChkSmall, Setting::ChkSmall, false},
-    {LiveControl::ChkSavePosition, Setting::ChkSavePosition, false},
-    {LiveControl::ChkBalloon, Setting::ChkBalloon, false},
-    {LiveControl::BoxUsrName, Setting::BoxUsrName, true},
-    {LiveControl::BoxStart, Setting::BoxStart, true},
-    {LiveControl::ShowInMsgBox, Setting::ShowInMsgBox, false},
-    {LiveControl::CopyToClipBoard, Setting::CopyToClipBoard, false},
-};
-
-// The check boxes Cancel restores, in its order, each with the value it is stored under.
-struct Restored {
-    QLatin1StringView control;
-    std::string_view value;
-};
-constexpr Restored RestoredCheckBoxes[] = {
-    {LiveControl::chkHideWhenIdle, Setting::ChkHideWhenIdle},
-    {LiveControl::ChkTips, Setting::ChkTips},
-    {LiveControl::ChkBalloon, Setting::ChkBalloon},
-    {LiveControl::ChkSavePosition, Setting::ChkSavePosition},
-    {LiveControl::ChkSettingsatstart, Setting::ShowSettings},
-    {LiveControl::ChkIntro, Setting::ChkNoIntro},
-    {LiveControl::ChkSmall, Setting::ChkSmall},
-    {LiveControl::ShowInMsgBox, Setting::ShowInMsgBox},
-    {LiveControl::CopyToClipBoard, Setting::CopyToClipBoard},
-};
+static_assert([] {
+    for (const std::string_view name : CancelRestoreOrder)
+        if (const SettingDefinition *d = settingNamed(name); !d || d->kind != SettingKind::CheckBox)
+            return false;
+    return true;
+}());
 
 // Checked becomes unchecked, unchecked checked, the third state unchecked.
 Qt::CheckState opposite(Qt::CheckState state) {
@@ -298,18 +275,16 @@ void frmOptions::ok() {
         const CharacterRef main = m_context.agent.item(CharacterId::Main);
 
         bool changed = false;
-        for (const Compared &item : ComparedSettings) {
-            const std::optional<QString> stored = readSetting(item.value);
-            if (item.text) {
-                changed = live.text(item.control) != stored.value_or(QString());
-            } else {
-                // A stored value that is no number cannot equal the box: storing the box's
-                // state mends it.
-                const std::optional<int> number = storedNumber(stored);
-                changed = !number || *number != live.value(item.control);
-            }
+        for (const SettingDefinition &text : mirroredSettings(SettingKind::Text))
+            changed = changed || live.text(mirroredControl(text)) !=
+                                     readSetting(text.name).value_or(QString());
+        for (const SettingDefinition &box : mirroredSettings(SettingKind::CheckBox)) {
             if (changed)
                 break;
+            // A stored value that is no number cannot equal the box: storing the box's state
+            // mends it.
+            const std::optional<int> number = storedNumber(readSetting(box.name));
+            changed = !number || *number != live.value(mirroredControl(box));
         }
 
         if (changed) {
@@ -341,12 +316,14 @@ void frmOptions::ok() {
 void frmOptions::cancel() {
     runUnguarded(m_context.desktop, [this] {
         LiveSettings &live = m_context.state.liveSettings();
-        live.setText(LiveControl::BoxUsrName, storedText(Setting::BoxUsrName));
-        live.setText(LiveControl::BoxStart, storedText(Setting::BoxStart));
-        for (const Restored &item : RestoredCheckBoxes) {
+        for (const SettingDefinition &text : mirroredSettings(SettingKind::Text))
+            live.setText(mirroredControl(text), storedText(text.name));
+        for (const std::string_view name : CancelRestoreOrder) {
+            const SettingDefinition &box = *settingNamed(name);
             // A stored value that is no check-box state restores the box unchecked.
-            const std::optional<int> number = storedNumber(readSetting(item.value));
-            live.setValue(item.control, number && *number >= 0 && *number <= 2 ? *number : 0);
+            const std::optional<int> number = storedNumber(readSetting(box.name));
+            live.setValue(mirroredControl(box),
+                          number && *number >= 0 && *number <= 2 ? *number : 0);
         }
         hide();
     });

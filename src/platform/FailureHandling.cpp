@@ -19,4 +19,16 @@ void reportFailureAndEnd(DesktopServices &desktop, const Failure &failure) {
     desktop.endSystem();
 }
 
+void reportEscapedAndEnd(DesktopServices &desktop, std::exception_ptr escaped) {
+    try {
+        std::rethrow_exception(std::move(escaped));
+    } catch (const Failure &failure) {
+        reportFailureAndEnd(desktop, failure);
+    } catch (const std::exception &defect) {
+        reportFailureAndEnd(desktop, Failure(FailureNumber::General, defect.what()));
+    } catch (...) {
+        reportFailureAndEnd(desktop, Failure(FailureNumber::General, "Unknown error"));
+    }
+}
+
 } // namespace tw

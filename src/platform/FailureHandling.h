@@ -46,17 +46,17 @@ QString unguardedFailureText(const Failure &failure);
 // the system.
 void reportFailureAndEnd(DesktopServices &desktop, const Failure &failure);
 
+// Meets what escaped an unguarded handler: a Failure as it is, any other exception as a General
+// failure with its text; then reportFailureAndEnd().
+void reportEscapedAndEnd(DesktopServices &desktop, std::exception_ptr escaped);
+
 // Runs an event handler that has no guard. Returns whether it ran to its end.
 template <typename Handler> bool runUnguarded(DesktopServices &desktop, Handler &&handler) {
     try {
         std::forward<Handler>(handler)();
         return true;
-    } catch (const Failure &failure) {
-        reportFailureAndEnd(desktop, failure);
-    } catch (const std::exception &defect) {
-        reportFailureAndEnd(desktop, Failure(FailureNumber::General, defect.what()));
     } catch (...) {
-        reportFailureAndEnd(desktop, Failure(FailureNumber::General, "Unknown error"));
+        reportEscapedAndEnd(desktop, std::current_exception());
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace tw {
 
@@ -74,6 +75,24 @@ inline constexpr std::array<SettingDefinition, 19> SettingDefinitions{{
     {Setting::AgentBLeft, SettingKind::Number, ""},
     {Setting::WebSite, SettingKind::Text, ""},
 }};
+
+// The values of one kind that mirror a control or cell, in the table's order: what reading the
+// settings in, saving them and comparing them all walk.
+inline std::vector<SettingDefinition> mirroredSettings(SettingKind kind) {
+    std::vector<SettingDefinition> definitions;
+    for (const SettingDefinition &d : SettingDefinitions)
+        if (d.kind == kind && !d.mirrors.empty())
+            definitions.push_back(d);
+    return definitions;
+}
+
+// The definition of the value of that name, or nullptr when there is none.
+constexpr const SettingDefinition *settingNamed(std::string_view name) {
+    for (const auto &d : SettingDefinitions)
+        if (d.name == name)
+            return &d;
+    return nullptr;
+}
 
 // The value that mirrors a control or cell, or nullptr when none does.
 constexpr const SettingDefinition *settingMirroring(std::string_view objectName) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "src/startup/OtherImportaintStuff.h"
 
+#include "src/platform/CommandNames.h"
 #include "src/platform/DataTables.h"
 #include "src/platform/FailureHandling.h"
 
@@ -11,7 +12,7 @@ namespace tw {
 namespace {
 
 struct FixedEntry {
-    const char *name;
+    QLatin1StringView name;
     const char *caption;
     const char *voice; // empty: no voice
     bool enabled;
@@ -21,43 +22,44 @@ struct FixedEntry {
 // The menu shows About, Help, a blank line, the three windows, a blank line and Quit; the rest
 // is spoken only. The blank entries keep unique names because the platform refuses duplicates.
 constexpr FixedEntry LeadingEntries[] = {
-    {"About", "About Tumblewick", "About [Tumblewick]", true, true},
-    {"Help", "Tumblewick Help", "[I need] Help", true, true},
-    {"space", " ", "", false, true},
-    {"Settings", "Tumblewick &Options...", "(Options [Window] |Tumblewick Options|Settings)", true,
-     true},
-    {"Contacts", "Edit &Address Book...", "(Contacts [Window])", true, true},
-    {"AppsWindow", "Edit &Applications...", "(Applications|Apps [Window])", true, true},
-    {"Yes", "Yes", "(Yes|Yup)", true, false},
-    {"No", "No", "(No|Nope)", true, false},
-    {"Cancel", "Cancel", "Cancel", true, false},
-    {"Close", "Close", "Close [Window]", true, false},
-    {"space1", " ", "", false, false},
-    {"RunCmd", "Run...", "(Run|Run Command)", true, false},
-    {"Clip", "&Read Clipboard", "Read [the] Clipboard", true, false},
-    {"ShutDown", "Shut &Down Windows...", "Shut Down Windows", true, false},
-    {"space2", " ", "", false, false},
-    {"Address Book", "&Address Book", "(Address Book|Database|Addresses)", true, false},
-    {"PlayWave", "Play Wave File", "(Play wave file|Play sound|Play sound file|Sing)", true, false},
-    {"space3", " ", "", false, false},
-    {"TellJoke", "Tell a Joke", "(Tell [a] Joke|Joke)", true, false},
-    {"Advanced", "Advanced Character Properties...",
+    {CommandNames::About, "About Tumblewick", "About [Tumblewick]", true, true},
+    {CommandNames::Help, "Tumblewick Help", "[I need] Help", true, true},
+    {CommandNames::Space, " ", "", false, true},
+    {CommandNames::Settings, "Tumblewick &Options...",
+     "(Options [Window] |Tumblewick Options|Settings)", true, true},
+    {CommandNames::Contacts, "Edit &Address Book...", "(Contacts [Window])", true, true},
+    {CommandNames::AppsWindow, "Edit &Applications...", "(Applications|Apps [Window])", true, true},
+    {CommandNames::Yes, "Yes", "(Yes|Yup)", true, false},
+    {CommandNames::No, "No", "(No|Nope)", true, false},
+    {CommandNames::Cancel, "Cancel", "Cancel", true, false},
+    {CommandNames::Close, "Close", "Close [Window]", true, false},
+    {CommandNames::Space1, " ", "", false, false},
+    {CommandNames::RunCmd, "Run...", "(Run|Run Command)", true, false},
+    {CommandNames::Clip, "&Read Clipboard", "Read [the] Clipboard", true, false},
+    {CommandNames::ShutDown, "Shut &Down Windows...", "Shut Down Windows", true, false},
+    {CommandNames::Space2, " ", "", false, false},
+    {CommandNames::AddressBook, "&Address Book", "(Address Book|Database|Addresses)", true, false},
+    {CommandNames::PlayWave, "Play Wave File", "(Play wave file|Play sound|Play sound file|Sing)",
+     true, false},
+    {CommandNames::Space3, " ", "", false, false},
+    {CommandNames::TellJoke, "Tell a Joke", "(Tell [a] Joke|Joke)", true, false},
+    {CommandNames::Advanced, "Advanced Character Properties...",
      "([Show] Advanced Character Properties|[Show] Agent Properties)", true, false},
-    {"Repeat", "Repeat Last Phrase", "[Agent] Repeat", true, false},
-    {"ThanksA", "Thank You", "(Thanks|Thank you)", true, false},
-    {"Stop", "STOP", "(Stop|Halt|Shut up)", true, false},
-    {"InfoA", "Character Information", "Character Information", true, false},
-    {"Animate", "Animate Agent", "Animate [agent]", true, false},
+    {CommandNames::Repeat, "Repeat Last Phrase", "[Agent] Repeat", true, false},
+    {CommandNames::ThanksA, "Thank You", "(Thanks|Thank you)", true, false},
+    {CommandNames::Stop, "STOP", "(Stop|Halt|Shut up)", true, false},
+    {CommandNames::InfoA, "Character Information", "Character Information", true, false},
+    {CommandNames::Animate, "Animate Agent", "Animate [agent]", true, false},
 };
 
 constexpr FixedEntry TrailingEntries[] = {
-    {"space5y34543956", " ", "", false, true},
-    {"Quit", "&Quit Tumblewick", "Quit Tumblewick", true, true},
+    {CommandNames::SpaceBeforeQuit, " ", "", false, true},
+    {CommandNames::Quit, "&Quit Tumblewick", "Quit Tumblewick", true, true},
 };
 
 void add(const CommandsRef &commands, const FixedEntry &entry) {
-    commands.add(QString::fromLatin1(entry.name), QString::fromLatin1(entry.caption),
-                 QString::fromLatin1(entry.voice), entry.enabled, entry.visible);
+    commands.add(entry.name, QString::fromLatin1(entry.caption), QString::fromLatin1(entry.voice),
+                 entry.enabled, entry.visible);
 }
 
 // Adds the entry; a refusal by the platform is kept in refusals instead of raised, any other

@@ -28,23 +28,6 @@ QString helperSharedNotice(const QString &helperName) {
            QStringLiteral(" then close the application or disable 'Hide When Idle'. Thank you.");
 }
 
-// The check boxes SaveSettings writes, in its order, each with the value it is stored under.
-struct CheckBoxSetting {
-    QLatin1StringView control;
-    std::string_view value;
-};
-constexpr CheckBoxSetting SavedCheckBoxes[] = {
-    {LiveControl::ChkIntro, Setting::ChkNoIntro},
-    {LiveControl::ChkSettingsatstart, Setting::ShowSettings},
-    {LiveControl::ChkTips, Setting::ChkTips},
-    {LiveControl::chkHideWhenIdle, Setting::ChkHideWhenIdle},
-    {LiveControl::ChkSmall, Setting::ChkSmall},
-    {LiveControl::ChkSavePosition, Setting::ChkSavePosition},
-    {LiveControl::ChkBalloon, Setting::ChkBalloon},
-    {LiveControl::ShowInMsgBox, Setting::ShowInMsgBox},
-    {LiveControl::CopyToClipBoard, Setting::CopyToClipBoard},
-};
-
 constexpr int SmallSize = 80;
 
 } // namespace
@@ -63,12 +46,13 @@ void ShowRunDialog(SystemContext &context, QWidget *owner, const QString &title,
 void SaveSettings(SystemContext &context) {
     const HiddenCells &cells = context.state.hiddenCells();
     const LiveSettings &live = context.state.liveSettings();
-    writeSetting(Setting::Pth1Agent, cells.text(Cell::AA));
-    writeSetting(Setting::Pth2Agent, cells.text(Cell::AB));
-    writeSetting(Setting::BoxUsrName, live.text(LiveControl::BoxUsrName));
-    writeSetting(Setting::BoxStart, live.text(LiveControl::BoxStart));
-    for (const auto &[control, value] : SavedCheckBoxes)
-        writeSetting(value, QString::number(live.value(control)));
+    // In the settings table's order: the chosen character paths, the text boxes, the check boxes.
+    for (const SettingDefinition &path : mirroredSettings(SettingKind::Path))
+        writeSetting(path.name, cells.text(mirroredControl(path)));
+    for (const SettingDefinition &text : mirroredSettings(SettingKind::Text))
+        writeSetting(text.name, live.text(mirroredControl(text)));
+    for (const SettingDefinition &box : mirroredSettings(SettingKind::CheckBox))
+        writeSetting(box.name, QString::number(live.value(mirroredControl(box))));
 }
 
 void ApplyStartOptions(SystemContext &context) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "src/startup/SetUpAgentBCmds.h"
 
+#include "src/platform/CommandNames.h"
 #include "src/platform/DataTables.h"
 #include "src/platform/Failure.h"
 #include "src/platform/PlayQuietly.h"
@@ -30,7 +31,7 @@ void BuildHelperCommands(SystemContext &context) {
     commands.setVisible(true);
     if (!helper.isVisible())
         helper.show();
-    commands.add(QStringLiteral("ChangeBook"), QStringLiteral("Edit Address Book"),
+    commands.add(CommandNames::ChangeBook, QStringLiteral("Edit Address Book"),
                  QStringLiteral("(Change|Add|Remove)"), true, true);
 
     BoundCursor &contacts = context.state.contactsCursor();
@@ -38,7 +39,7 @@ void BuildHelperCommands(SystemContext &context) {
         helper.speak(QStringLiteral("The Address Book is empty."));
         return;
     }
-    commands.add(QStringLiteral("Space111"), QStringLiteral(" "), QString(), false, true);
+    commands.add(CommandNames::Space111, QStringLiteral(" "), QString(), false, true);
     PlayQuietly(helper, QStringLiteral("Explain"));
     helper.speak(QStringLiteral("Address Book now ready for use"));
 

@@ -19,9 +19,6 @@ namespace tw {
 
 namespace {
 
-// A file that exists but cannot be opened.
-constexpr std::int32_t PathFileAccessError = 75;
-
 const QString SecondInstanceText =
     QStringLiteral("You cannot run multiple copies of Tumblewick at once.") + u'\r' +
     QStringLiteral("Please close down the old copy and try again.") + u'\r' +
@@ -58,16 +55,18 @@ void fillCheckBox(LiveSettings &live, QLatin1StringView control, std::string_vie
 // Opens the file for reading and closes it again: proves it exists and can be read.
 void checkCharacterFile(const QString &path, const std::string &agent) {
     if (path.isEmpty())
-        throw Failure(PathFileAccessError, "No character file is set for the " + agent + ".");
+        throw Failure(FailureNumber::PathFileAccessError,
+                      "No character file is set for the " + agent + ".");
     // A pipe or a device under the file's name would hold the open for ever.
     if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir())
-        throw Failure(PathFileAccessError, "The " + agent + "'s character file \"" +
-                                               path.toStdString() +
-                                               "\" is not a regular file (it is a pipe, a socket "
-                                               "or a device).");
+        throw Failure(FailureNumber::PathFileAccessError,
+                      "The " + agent + "'s character file \"" + path.toStdString() +
+                          "\" is not a regular file (it is a pipe, a socket "
+                          "or a device).");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(file.exists() ? PathFileAccessError : FailureNumber::FileNotFound,
+        throw Failure(file.exists() ? FailureNumber::PathFileAccessError
+                                    : FailureNumber::FileNotFound,
                       "The " + agent + "'s character file \"" + path.toStdString() +
                           "\" cannot be opened: " + file.errorString().toStdString() + ".");
 }
@@ -155,20 +154,13 @@ StartupRun::Outcome StartupRun::perform() {
 
 void StartupRun::readSettings() {
     LiveSettings &live = m_context.state.liveSettings();
-    live.setText(LiveControl::BoxUsrName, readText(Setting::BoxUsrName));
-    live.setText(LiveControl::BoxStart, readText(Setting::BoxStart));
-    fillCheckBox(live, LiveControl::chkHideWhenIdle, Setting::ChkHideWhenIdle);
-    fillCheckBox(live, LiveControl::ChkTips, Setting::ChkTips);
     m_mainPath = readText(Setting::Pth1Agent);
     m_helperPath = readText(Setting::Pth2Agent);
-    fillCheckBox(live, LiveControl::ChkBalloon, Setting::ChkBalloon);
-    fillCheckBox(live, LiveControl::ChkSavePosition, Setting::ChkSavePosition);
-    fillCheckBox(live, LiveControl::ChkSettingsatstart, Setting::ShowSettings);
+    for (const SettingDefinition &text : mirroredSettings(SettingKind::Text))
+        live.setText(mirroredControl(text), readText(text.name));
     // ChkNoIntro is the "Give Introduction" box: 1 gives the introduction.
-    fillCheckBox(live, LiveControl::ChkIntro, Setting::ChkNoIntro);
-    fillCheckBox(live, LiveControl::ChkSmall, Setting::ChkSmall);
-    fillCheckBox(live, LiveControl::ShowInMsgBox, Setting::ShowInMsgBox);
-    fillCheckBox(live, LiveControl::CopyToClipBoard, Setting::CopyToClipBoard);
+    for (const SettingDefinition &box : mirroredSettings(SettingKind::CheckBox))
+        fillCheckBox(live, mirroredControl(box), box.name);
 }
 
 void StartupRun::bindTables() {

@@ -22,15 +22,11 @@ constexpr std::array<std::pair<QLatin1StringView, QLatin1StringView>, 9> Startin
     {Cell::z, Cell::z},
 }};
 
-[[noreturn]] void unknownCell(const QString &name) {
-    throw std::out_of_range("no hidden cell is named " + name.toStdString());
-}
-
 } // namespace
 
 HiddenCells::HiddenCells(QObject *parent) : QObject(parent) {
     for (const auto &[name, text] : StartingTexts)
-        m_texts.insert(name, text);
+        m_texts.add(name, text);
 }
 
 QStringList HiddenCells::names() {
@@ -44,24 +40,16 @@ QString HiddenCells::startingText(const QString &name) {
     for (const auto &[cell, text] : StartingTexts)
         if (cell == name)
             return text;
-    unknownCell(name);
+    throw std::out_of_range("no hidden cell is named " + name.toStdString());
 }
 
 QString HiddenCells::text(const QString &name) const {
-    const auto it = m_texts.constFind(name);
-    if (it == m_texts.cend())
-        unknownCell(name);
-    return *it;
+    return m_texts.at(name);
 }
 
 void HiddenCells::setText(const QString &name, const QString &text) {
-    const auto it = m_texts.find(name);
-    if (it == m_texts.end())
-        unknownCell(name);
-    if (*it == text)
-        return;
-    *it = text;
-    emit textChanged(name, text);
+    if (m_texts.set(name, text))
+        emit textChanged(name, text);
 }
 
 } // namespace tw

@@ -9,7 +9,8 @@
 //   Label11            the contact text between two steps of the address-book read-out
 //   z                  the reload flag of the settings window's OK
 
-#include <QHash>
+#include "src/state/NamedSlots.h"
+
 #include <QLatin1StringView>
 #include <QObject>
 #include <QString>
@@ -49,7 +50,7 @@ signals:
     void textChanged(const QString &name, const QString &text);
 
 private:
-    QHash<QString, QString> m_texts;
+    NamedSlots<QString> m_texts{"hidden cell"};
 };
 
 } // namespace tw

@@ -10,35 +10,23 @@ namespace tw {
 
 namespace {
 
-// The number a check box gives for a value outside its three states.
-constexpr std::int32_t InvalidPropertyValue = 380;
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The live controls are exactly the controls the settings table says a setting mirrors.
 QStringList mirroringControls(SettingKind kind) {
     QStringList names;
-    for (const auto &definition : SettingDefinitions)
-        if (definition.kind == kind && !definition.mirrors.empty())
-            names << toQString(definition.mirrors);
+    for (const SettingDefinition &definition : mirroredSettings(kind))
+        names << mirroredControl(definition);
     return names;
-}
-
-[[noreturn]] void unknownControl(const QString &objectName) {
-    throw std::out_of_range("no live setting is named " + objectName.toStdString());
 }
 
 } // namespace
 
 LiveSettings::LiveSettings(QObject *parent) : QObject(parent) {
     for (const auto &name : textBoxNames())
-        m_texts.insert(name, QString());
+        m_texts.add(name, QString());
     // As the settings window was designed; the start-up run replaces it with the stored text.
-    m_texts[LiveControl::BoxStart] = QStringLiteral("Welcome To Tumblewick!");
+    m_texts.set(LiveControl::BoxStart, QStringLiteral("Welcome To Tumblewick!"));
     for (const auto &name : checkBoxNames())
-        m_checkStates.insert(name, Qt::Unchecked);
+        m_checkStates.add(name, Qt::Unchecked);
 }
 
 QStringList LiveSettings::textBoxNames() {
@@ -50,37 +38,21 @@ QStringList LiveSettings::checkBoxNames() {
 }
 
 QString LiveSettings::text(const QString &objectName) const {
-    const auto it = m_texts.constFind(objectName);
-    if (it == m_texts.cend())
-        unknownControl(objectName);
-    return *it;
+    return m_texts.at(objectName);
 }
 
 void LiveSettings::setText(const QString &objectName, const QString &text) {
-    const auto it = m_texts.find(objectName);
-    if (it == m_texts.end())
-        unknownControl(objectName);
-    if (*it == text)
-        return;
-    *it = text;
-    emit textChanged(objectName, text);
+    if (m_texts.set(objectName, text))
+        emit textChanged(objectName, text);
 }
 
 Qt::CheckState LiveSettings::checkState(const QString &objectName) const {
-    const auto it = m_checkStates.constFind(objectName);
-    if (it == m_checkStates.cend())
-        unknownControl(objectName);
-    return *it;
+    return m_checkStates.at(objectName);
 }
 
 void LiveSettings::setCheckState(const QString &objectName, Qt::CheckState state) {
-    const auto it = m_checkStates.find(objectName);
-    if (it == m_checkStates.end())
-        unknownControl(objectName);
-    if (*it == state)
-        return;
-    *it = state;
-    emit checkStateChanged(objectName, state);
+    if (m_checkStates.set(objectName, state))
+        emit checkStateChanged(objectName, state);
 }
 
 int LiveSettings::value(const QString &objectName) const {
@@ -99,7 +71,7 @@ void LiveSettings::setValue(const QString &objectName, int value) {
     static constexpr Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
     checkState(objectName); // an unknown name is the bigger fault
     if (value < 0 || value > 2)
-        throw Failure(InvalidPropertyValue, "Invalid property value");
+        throw Failure(FailureNumber::InvalidPropertyValue, "Invalid property value");
     setCheckState(objectName, states[value]);
 }
 

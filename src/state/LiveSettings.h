@@ -5,7 +5,10 @@
 // the running system reads. Every change is announced, so the settings window's widgets and the
 // parts that react at once (Hide when Idle) stay in step with whoever changed it.
 
-#include <QHash>
+#include "src/platform/Settings.h"
+
+#include "src/state/NamedSlots.h"
+
 #include <QLatin1StringView>
 #include <QObject>
 #include <QString>
@@ -27,6 +30,12 @@ inline constexpr QLatin1StringView ChkBalloon{"ChkBalloon"};
 inline constexpr QLatin1StringView ShowInMsgBox{"ShowInMsgBox"};
 inline constexpr QLatin1StringView CopyToClipBoard{"CopyToClipBoard"};
 } // namespace LiveControl
+
+// The object name of the control or cell a setting mirrors.
+inline QLatin1StringView mirroredControl(const SettingDefinition &definition) {
+    return QLatin1StringView(definition.mirrors.data(),
+                             static_cast<qsizetype>(definition.mirrors.size()));
+}
 
 class LiveSettings : public QObject {
     Q_OBJECT
@@ -62,8 +71,8 @@ signals:
     void checkStateChanged(const QString &objectName, Qt::CheckState state);
 
 private:
-    QHash<QString, QString> m_texts;
-    QHash<QString, Qt::CheckState> m_checkStates;
+    NamedSlots<QString> m_texts{"live setting"};
+    NamedSlots<Qt::CheckState> m_checkStates{"live setting"};
 };
 
 } // namespace tw

@@ -13,19 +13,12 @@ namespace tw::test {
 
 namespace {
 
-QStringList names(std::span<const QLatin1StringView> fields) {
-    QStringList list;
-    for (const QLatin1StringView field : fields)
-        list << field;
-    return list;
-}
-
 void writeTable(BoundCursor &cursor, const QString &path, QLatin1StringView table,
                 std::span<const QLatin1StringView> fields, QList<QStringList> rows) {
     for (QStringList &row : rows)
         while (row.size() < static_cast<qsizetype>(fields.size()))
             row << QString();
-    writeTableFile(path, table, names(fields), rows);
+    writeTableFile(path, table, DataTables::fieldNames(fields), rows);
     cursor.setDatabaseName(path);
     cursor.refresh();
 }

@@ -3,10 +3,9 @@
 #include "host/desktop/LinuxDesktop.h"
 
 #include "src/platform/Failure.h"
-#include "tests/support/PrivateXServer.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/XServerApplication.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QKeyEvent>
@@ -19,31 +18,16 @@ namespace {
 
 class Keystrokes : public testing::Test {
 protected:
-    // Xvfb on a free display it picks itself, then an application on it.
     static void SetUpTestSuite() {
-        s_x = new test::PrivateXServer("800x600x24");
-        if (s_x->display().isEmpty())
-            return;
-        qputenv("DISPLAY", s_x->display());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        static int argc = 1;
-        static char name[] = "desktop_keystroke_tests";
-        static char *args[] = {name, nullptr};
-        s_app = new QApplication(argc, args);
+        s_x = new test::XServerApplication("800x600x24", "desktop_keystroke_tests");
     }
 
     static void TearDownTestSuite() {
-        delete s_app;
-        s_app = nullptr;
         delete s_x;
         s_x = nullptr;
     }
 
-    void SetUp() override {
-        ASSERT_TRUE(s_x && s_x->started()) << "Xvfb did not start";
-        ASSERT_NE(s_app, nullptr) << "Xvfb gave no display";
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    }
+    void SetUp() override { ASSERT_TRUE(s_x->ready()); }
 
     // Shows the window and waits until it has the keyboard focus.
     static void focus(QWidget *window) {
@@ -52,8 +36,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
 
-    static inline test::PrivateXServer *s_x = nullptr;
-    static inline QApplication *s_app = nullptr;
+    static inline test::XServerApplication *s_x = nullptr;
 };
 
 TEST_F(Keystrokes, TypeIntoTheFocusedWindow) {

@@ -2,6 +2,7 @@
 // Speak: markup, the last statement, the balloon, mouths, sound files, failures.
 #include "src/platform/Failure.h"
 #include "tests/engine/EngineHarness.h"
+#include "tests/support/SpeechScriptText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,34 +18,7 @@ namespace {
 
 // What the synthesizer was asked to say: 'text' and tag=value, in order.
 std::string said(const SpeechRequest &request) {
-    std::string out;
-    for (const SpeechPart &p : request.script.parts) {
-        if (!out.empty())
-            out += ' ';
-        switch (p.kind) {
-        case SpeechPart::Kind::Text:
-            out += "'" + p.text + "'";
-            break;
-        case SpeechPart::Kind::Pause:
-            out += "pau=" + std::to_string(p.value);
-            break;
-        case SpeechPart::Kind::Style:
-            out += p.style == SpeechStyle::Whisper    ? "chr=Whisper"
-                   : p.style == SpeechStyle::Monotone ? "chr=Monotone"
-                                                      : "chr=Normal";
-            break;
-        case SpeechPart::Kind::Volume:
-            out += "vol=" + std::to_string(p.value);
-            break;
-        case SpeechPart::Kind::Emphasis:
-            out += "emp";
-            break;
-        default:
-            out += "other";
-            break;
-        }
-    }
-    return out;
+    return speechScriptText(request.script);
 }
 
 struct Speaker {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/speech/SpeechMarkup.h"
 #include "src/platform/Failure.h"
+#include "tests/support/SpeechScriptText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,47 +10,6 @@
 using namespace tw;
 
 namespace {
-
-// The parts in a compact form: 'text' for text, tag=value for the rest.
-std::string describe(const SpeechScript &script) {
-    std::string out;
-    for (const SpeechPart &p : script.parts) {
-        if (!out.empty())
-            out += ' ';
-        switch (p.kind) {
-        case SpeechPart::Kind::Text:
-            out += "'" + p.text + "'";
-            break;
-        case SpeechPart::Kind::Pause:
-            out += "pau=" + std::to_string(p.value);
-            break;
-        case SpeechPart::Kind::Style:
-            out += p.style == SpeechStyle::Whisper    ? "chr=Whisper"
-                   : p.style == SpeechStyle::Monotone ? "chr=Monotone"
-                                                      : "chr=Normal";
-            break;
-        case SpeechPart::Kind::Volume:
-            out += "vol=" + std::to_string(p.value);
-            break;
-        case SpeechPart::Kind::Speed:
-            out += "spd=" + std::to_string(p.value);
-            break;
-        case SpeechPart::Kind::Pitch:
-            out += "pit=" + std::to_string(p.value);
-            break;
-        case SpeechPart::Kind::Emphasis:
-            out += "emp";
-            break;
-        case SpeechPart::Kind::Reset:
-            out += "rst";
-            break;
-        case SpeechPart::Kind::Bookmark:
-            out += "mrk=" + std::to_string(p.value);
-            break;
-        }
-    }
-    return out;
-}
 
 // Balloon word of each spoken character, all text parts joined: "0 0 - 1" style.
 std::string spokenWords(const SpeechScript &script) {
@@ -94,7 +54,7 @@ TEST_P(MarkupTable, BalloonAndParts) {
     const MarkupCase &c = GetParam();
     const SpeechScript script = SpeechMarkup::parse(c.text);
     EXPECT_EQ(script.balloonText, c.balloon);
-    EXPECT_EQ(describe(script), c.parts);
+    EXPECT_EQ(test::speechScriptText(script), c.parts);
     EXPECT_FALSE(script.repeated);
 }
 
@@ -186,7 +146,7 @@ TEST(SpeechMarkup, ZeroWidthSpaceBreaksWordsWithoutShowingASpace) {
 
 TEST(SpeechMarkup, BookmarkKnowsTheWordAfterIt) {
     const SpeechScript script = SpeechMarkup::parse("one \\mrk=7\\two three");
-    ASSERT_EQ(describe(script), "'one ' mrk=7 'two three'");
+    ASSERT_EQ(test::speechScriptText(script), "'one ' mrk=7 'two three'");
     EXPECT_EQ(script.parts[1].nextWord, 1);
 }
 
@@ -196,7 +156,7 @@ TEST(SpeechMarkup, RepeatSaysTheLastStatementWithoutItsBookmarks) {
         const SpeechScript script = SpeechMarkup::parse({text, ""}, last);
         EXPECT_TRUE(script.repeated);
         EXPECT_EQ(script.balloonText, "Hi there");
-        EXPECT_EQ(describe(script), "pau=100 'Hi there'");
+        EXPECT_EQ(test::speechScriptText(script), "pau=100 'Hi there'");
         EXPECT_EQ(script.statement.text, last.text);
         EXPECT_EQ(script.statement.soundFile, "greeting.wav");
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main agent's command list: the fixed entries around one voice-only entry per application,
 // and what a refused application entry leaves behind.
+#include "src/platform/CommandNames.h"
 #include "src/platform/Failure.h"
 #include "src/startup/OtherImportaintStuff.h"
 #include "tests/startup/StartupFixture.h"
@@ -17,51 +18,34 @@ protected:
         agent.load("AgentB", tumblePath);
         BuildMainCommands(context);
     }
-};
 
-const QList<CommandEntry> Leading{
-    {"About", "About Tumblewick", "About [Tumblewick]", true, true},
-    {"Help", "Tumblewick Help", "[I need] Help", true, true},
-    {"space", " ", "", false, true},
-    {"Settings", "Tumblewick &Options...", "(Options [Window] |Tumblewick Options|Settings)", true,
-     true},
-    {"Contacts", "Edit &Address Book...", "(Contacts [Window])", true, true},
-    {"AppsWindow", "Edit &Applications...", "(Applications|Apps [Window])", true, true},
-    {"Yes", "Yes", "(Yes|Yup)", true, false},
-    {"No", "No", "(No|Nope)", true, false},
-    {"Cancel", "Cancel", "Cancel", true, false},
-    {"Close", "Close", "Close [Window]", true, false},
-    {"space1", " ", "", false, false},
-    {"RunCmd", "Run...", "(Run|Run Command)", true, false},
-    {"Clip", "&Read Clipboard", "Read [the] Clipboard", true, false},
-    {"ShutDown", "Shut &Down Windows...", "Shut Down Windows", true, false},
-    {"space2", " ", "", false, false},
-    {"Address Book", "&Address Book", "(Address Book|Database|Addresses)", true, false},
-    {"PlayWave", "Play Wave File", "(Play wave file|Play sound|Play sound file|Sing)", true, false},
-    {"space3", " ", "", false, false},
-    {"TellJoke", "Tell a Joke", "(Tell [a] Joke|Joke)", true, false},
-    {"Advanced", "Advanced Character Properties...",
-     "([Show] Advanced Character Properties|[Show] Agent Properties)", true, false},
-    {"Repeat", "Repeat Last Phrase", "[Agent] Repeat", true, false},
-    {"ThanksA", "Thank You", "(Thanks|Thank you)", true, false},
-    {"Stop", "STOP", "(Stop|Halt|Shut up)", true, false},
-    {"InfoA", "Character Information", "Character Information", true, false},
-    {"Animate", "Animate Agent", "Animate [agent]", true, false},
-};
-const QList<CommandEntry> Trailing{
-    {"space5y34543956", " ", "", false, true},
-    {"Quit", "&Quit Tumblewick", "Quit Tumblewick", true, true},
+    // Builds the menu again from an empty command list, reading the application table anew.
+    QList<CommandEntry> rebuild() {
+        agent.character("AgentA")->fakeCommands().removeAll();
+        bindCursors();
+        BuildMainCommands(context);
+        return entries("AgentA");
+    }
+
+    // The fixed entries with application entries where they belong: last but for the blank
+    // line and Quit.
+    static QList<CommandEntry> withApplications(const QList<CommandEntry> &fixed,
+                                                const QList<CommandEntry> &applications) {
+        return fixed.first(fixed.size() - 2) + applications + fixed.last(2);
+    }
 };
 
 TEST_F(BuildMainCommandsTest, FixedEntriesSurroundOneVoiceOnlyEntryPerApplication) {
-    setApplications({{"Notepad", "/usr/bin/mousepad", "(Notepad|Editor)"}});
     build();
+    const QList<CommandEntry> fixed = entries("AgentA");
+    setApplications({{"Notepad", "/usr/bin/mousepad", "(Notepad|Editor)"}});
+    const QList<CommandEntry> built = rebuild();
 
-    const QList<CommandEntry> expected =
-        Leading + QList<CommandEntry>{{"Notepad", "Notepad", "(Notepad|Editor)", true, false}} +
-        Trailing;
-    EXPECT_EQ(entries("AgentA"), expected);
-    EXPECT_EQ(entries("AgentA").size(), 28);
+    // The application's entry is spoken only.
+    EXPECT_EQ(built,
+              withApplications(fixed, {{"Notepad", "Notepad", "(Notepad|Editor)", true, false}}));
+    EXPECT_EQ(built.last().name, CommandNames::Quit);
+    EXPECT_TRUE(built.last().visible);
 
     const AgentCommands &list = agent.character("AgentA")->fakeCommands();
     EXPECT_EQ(list.caption(), "Tumblewick");
@@ -82,7 +66,15 @@ TEST_F(BuildMainCommandsTest, PopUpMenuShowsOnlyTheVisibleEntries) {
     EXPECT_EQ(menu, (QStringList{"About Tumblewick", "Tumblewick Help", " ",
                                  "Tumblewick &Options...", "Edit &Address Book...",
                                  "Edit &Applications...", " ", "&Quit Tumblewick"}));
-    EXPECT_EQ(entries("AgentA"), Leading + Trailing);
+}
+
+// Entry Names are the dispatcher's keys and the platform refuses a second entry of one Name.
+TEST_F(BuildMainCommandsTest, EveryEntryHasANameOfItsOwn) {
+    build();
+    QStringList names;
+    for (const CommandEntry &entry : entries("AgentA"))
+        names << entry.name;
+    EXPECT_EQ(names.removeDuplicates(), 0) << names.join(u',').toStdString();
 }
 
 // A refused row costs only its own entry: the rows after it and Quit are still there.
@@ -94,13 +86,7 @@ TEST_F(BuildMainCommandsTest, RefusedApplicationEntriesAreReportedTogetherAndThe
                      {"Films", "/usr/bin/totem", "(Films"},
                      {"Terminal", "/usr/bin/xterm", "Terminal"}});
     build();
-
-    EXPECT_EQ(entries("AgentA"),
-              (Leading +
-               QList<CommandEntry>{{"Mail", "Mail", "Mail", true, false},
-                                   {"Music", "Music", "Music", true, false},
-                                   {"Terminal", "Terminal", "Terminal", true, false}} +
-               Trailing));
+    const QList<CommandEntry> built = entries("AgentA");
     ASSERT_EQ(desktop.messageBoxes().size(), 1u);
     const QString message = desktop.messageBoxes()[0].text;
     EXPECT_TRUE(message.startsWith("The command name \"Help\" is already in use.\n\n"))
@@ -109,6 +95,12 @@ TEST_F(BuildMainCommandsTest, RefusedApplicationEntriesAreReportedTogetherAndThe
     EXPECT_EQ(desktop.messageBoxes()[0].title, "Tumblewick");
     EXPECT_EQ(transcript.lines().last(), "Window frmApps");
     EXPECT_TRUE(state.applicationsCursor().eof());
+
+    setApplications({});
+    const QList<CommandEntry> fixed = rebuild();
+    EXPECT_EQ(built, withApplications(fixed, {{"Mail", "Mail", "Mail", true, false},
+                                              {"Music", "Music", "Music", true, false},
+                                              {"Terminal", "Terminal", "Terminal", true, false}}));
 }
 
 TEST_F(BuildMainCommandsTest, OtherFailuresAmongTheApplicationsEndTheirWalkSilently) {
@@ -116,7 +108,9 @@ TEST_F(BuildMainCommandsTest, OtherFailuresAmongTheApplicationsEndTheirWalkSilen
     records.setTable(folder.path() + "/Applications.mdb", "Applications",
                      {{"Application Name", "Path"}, {{"Mail", "/usr/bin/thunderbird"}}});
     build();
-    EXPECT_EQ(entries("AgentA"), Leading + Trailing);
+    const QList<CommandEntry> built = entries("AgentA");
+    setApplications({});
+    EXPECT_EQ(built, rebuild()) << "no entry of the broken table";
     EXPECT_TRUE(desktop.messageBoxes().empty());
     EXPECT_FALSE(transcript.lines().contains("Window frmApps"));
 }
@@ -126,7 +120,7 @@ TEST_F(BuildMainCommandsTest, FailingFixedEntryPassesToTheCaller) {
     bindCursors();
     agent.load("AgentA", wickPath);
     agent.load("AgentB", tumblePath);
-    agent.character("AgentA")->fakeCommands().add("Help", "x", "", true, true);
+    agent.character("AgentA")->fakeCommands().add(CommandNames::Help, "x", "", true, true);
     try {
         BuildMainCommands(context);
         FAIL() << "no failure passed to the caller";

@@ -5,10 +5,9 @@
 #include "host/agent/view/AgentView.h"
 #include "host/agent/view/CharacterWindow.h"
 #include "host/agent/view/WindowShape.h"
-#include "tests/support/PrivateXServer.h"
+#include "tests/support/XServerApplication.h"
 #include "tests/view/ServiceFixture.h"
 
-#include <QApplication>
 #include <QScreen>
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
@@ -51,31 +50,19 @@ QRegion shapeOf(QWidget *w, xcb_shape_kind_t kind) {
 
 class ViewX11Test : public ServiceFixture {
 protected:
-    // Xvfb on a free display it picks itself, then the application on it.
     static void SetUpTestSuite() {
-        s_x = new PrivateXServer("640x480x24");
-        if (s_x->display().isEmpty())
-            return;
-        s_display = s_x->display();
-        qputenv("DISPLAY", s_display);
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        // No sound server: the view's audio output must not find the machine's own.
         qputenv("PULSE_SERVER", "unix:/nonexistent/tumblewick-test-pulse");
-        static int argc = 1;
-        static char name[] = "view_x11_test";
-        static char *args[] = {name, nullptr};
-        s_app = new QApplication(argc, args);
+        s_x = new XServerApplication("640x480x24", "view_x11_test");
     }
 
     static void TearDownTestSuite() {
-        delete s_app;
-        s_app = nullptr;
         delete s_x;
         s_x = nullptr;
     }
 
     void SetUp() override {
-        ASSERT_TRUE(s_x && s_x->started()) << "Xvfb did not start";
-        ASSERT_NE(s_app, nullptr) << "Xvfb gave no display";
+        ASSERT_TRUE(s_x->ready());
         ASSERT_TRUE(WindowShape::onX11());
         WindowShape::recheckCompositing();
     }
@@ -84,9 +71,7 @@ protected:
 
     CharacterWindow *window(const char *id) { return service().view().characterWindow(id); }
 
-    static inline PrivateXServer *s_x = nullptr;
-    static inline QApplication *s_app = nullptr;
-    static inline QByteArray s_display;
+    static inline XServerApplication *s_x = nullptr;
 };
 
 TEST_F(ViewX11Test, WithoutACompositorTheWindowIsCutToItsOpaquePixels) {
@@ -154,7 +139,7 @@ TEST_F(ViewX11Test, OnADenseScreenTheShapeIsTheFramesDevicePixels) {
 
 TEST_F(ViewX11Test, WithACompositorOnlyTheInputShapeIsCut) {
     // A stand-in compositing manager: it only owns the selection compositors own.
-    xcb_connection_t *compositor = xcb_connect(s_display.constData(), nullptr);
+    xcb_connection_t *compositor = xcb_connect(s_x->display().constData(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(compositor), 0);
     const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(compositor)).data;
     const xcb_window_t owner = xcb_generate_id(compositor);
