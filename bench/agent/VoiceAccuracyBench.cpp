@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -116,9 +117,9 @@ const char *const OtherSpeech[] = {
 };
 
 struct Voice {
-    std::string name;     // as the table shows it
-    std::string engine;   // flite or espeak
-    std::string id;       // the engine's voice name
+    std::string name;      // as the table shows it
+    std::string engine;    // flite or espeak
+    std::string id;        // the engine's voice name
     bool byDefault = true; // measured unless --voices names others
 };
 
@@ -161,8 +162,9 @@ struct Outcome {
     std::string heard;
     double fit = 0;
     double worstWordFit = 0;
-    double decodeMs = 0;  // the feed that brought the result: the end of speech to the result
-    double hangMs = 0;    // audio between the end of the words and the end of speech detected
+    double decodeMs = 0;    // the feed that brought the result: the end of speech to the result
+    double decodeCpuMs = 0; // the same in this thread's processor time (a busy machine waits)
+    double hangMs = 0;      // audio between the end of the words and the end of speech detected
 };
 
 bool run(std::vector<std::string> args) {
@@ -267,7 +269,8 @@ std::vector<std::int16_t> withNoise(const std::vector<std::int16_t> &speech, uns
         noiseSum += x * x;
     const double scale = target / std::sqrt(noiseSum / double(noise.size()));
     for (std::size_t i = 0; i < padded.size(); ++i)
-        padded[i] = std::int16_t(std::clamp(double(padded[i]) + noise[i] * scale, -32768.0, 32767.0));
+        padded[i] =
+            std::int16_t(std::clamp(double(padded[i]) + noise[i] * scale, -32768.0, 32767.0));
     return padded;
 }
 
@@ -296,6 +299,12 @@ std::vector<std::int16_t> synthesize(const fs::path &dir, const Voice &voice,
     return audio;
 }
 
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // As test-mode Hear does it: a quarter second of quiet, the recording, a second of quiet, in
 // 100 ms pieces.
 void listen(SpeechRecognizer &recognizer, const std::vector<std::int16_t> &recording,
@@ -309,11 +318,13 @@ void listen(SpeechRecognizer &recognizer, const std::vector<std::int16_t> &recor
     for (std::size_t at = 0; at < audio.size(); at += Rate / 10) {
         const std::size_t n = std::min<std::size_t>(Rate / 10, audio.size() - at);
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = threadCpuMs();
         auto progress = recognizer.feed(audio.data() + at, n);
         if (!progress.results.empty() && results.empty()) {
-            outcome.decodeMs = std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count();
+            outcome.decodeCpuMs = threadCpuMs() - startCpu;
+            outcome.decodeMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             outcome.hangMs = double(at + n) - double(wordsEnd);
             outcome.hangMs = outcome.hangMs * 1000.0 / Rate;
         }
@@ -390,7 +401,8 @@ VoiceCommandGrammar programGrammar(std::vector<std::string> &phrases, std::size_
         }
     }
     for (const char *id : {"AgentA", "AgentB"}) {
-        const std::string name = world.agent.character(QString::fromLatin1(id))->name().toStdString();
+        const std::string name =
+            world.agent.character(QString::fromLatin1(id))->name().toStdString();
         grammar.addCharacterName(id, name);
         phrases.push_back(name);
     }
@@ -446,9 +458,9 @@ int runBench(int argc, char **argv) {
     }
     std::vector<Voice> voices;
     for (const Voice &v : AllVoices)
-        if (voiceNames.empty() ? v.byDefault
-                               : std::find(voiceNames.begin(), voiceNames.end(), v.id) !=
-                                     voiceNames.end())
+        if (voiceNames.empty()
+                ? v.byDefault
+                : std::find(voiceNames.begin(), voiceNames.end(), v.id) != voiceNames.end())
             voices.push_back(v);
     std::vector<Condition> conditions;
     for (const Condition &c : AllConditions)
@@ -510,8 +522,9 @@ int runBench(int argc, char **argv) {
             Outcome &o = outcomes[i];
             const Voice &v = *std::find_if(voices.begin(), voices.end(),
                                            [&](const Voice &x) { return x.name == o.voice; });
-            const Condition &c = *std::find_if(conditions.begin(), conditions.end(),
-                                               [&](const Condition &x) { return x.name == o.condition; });
+            const Condition &c =
+                *std::find_if(conditions.begin(), conditions.end(),
+                              [&](const Condition &x) { return x.name == o.condition; });
             const std::vector<std::int16_t> audio = synthesize(dir, v, c, o.utterance->text);
             o.synthesized = !audio.empty();
             if (o.synthesized)
@@ -532,8 +545,8 @@ int runBench(int argc, char **argv) {
         dump << "voice\tcondition\ttext\texpected\ttarget\theard\tfit\tworst\n";
         for (const Outcome &o : outcomes)
             dump << o.voice << '\t' << o.condition << '\t' << o.utterance->text << '\t'
-                 << describe(o.utterance->expected) << '\t' << describe(o.target) << '\t'
-                 << o.heard << '\t' << o.fit << '\t' << o.worstWordFit << '\n';
+                 << describe(o.utterance->expected) << '\t' << describe(o.target) << '\t' << o.heard
+                 << '\t' << o.fit << '\t' << o.worstWordFit << '\n';
     }
 
     struct Tally {
@@ -571,12 +584,12 @@ int runBench(int argc, char **argv) {
                 if (o.voice == v.name && o.condition == c.name && o.synthesized)
                     t.add(o);
             std::printf("%-22s %-7s %6.1f %% of %4d  %6.1f %% of %4d  %6.1f %% of %4d\n",
-                        v.name.c_str(), c.name.c_str(), Tally::pct(t.right, t.commands),
-                        t.commands, Tally::pct(t.rejected, t.other), t.other,
-                        Tally::pct(t.wordsRight, t.words), t.words);
+                        v.name.c_str(), c.name.c_str(), Tally::pct(t.right, t.commands), t.commands,
+                        Tally::pct(t.rejected, t.other), t.other, Tally::pct(t.wordsRight, t.words),
+                        t.words);
         }
     }
-    std::vector<double> decode, hang;
+    std::vector<double> decode, decodeCpu, hang;
     for (const Outcome &o : outcomes) {
         if (!o.synthesized) {
             ++missing;
@@ -587,6 +600,7 @@ int runBench(int argc, char **argv) {
         all.add(o);
         if (o.decodeMs > 0) {
             decode.push_back(o.decodeMs);
+            decodeCpu.push_back(o.decodeCpuMs);
             hang.push_back(o.hangMs);
         }
     }
@@ -601,6 +615,9 @@ int runBench(int argc, char **argv) {
     std::printf("\nend of speech detected to result (decode): median %.0f ms, 95th %.0f ms, "
                 "max %.0f ms\n",
                 percentile(decode, 0.5), percentile(decode, 0.95), percentile(decode, 1.0));
+    std::printf("  the same in processor time: median %.0f ms, 95th %.0f ms, max %.0f ms\n",
+                percentile(decodeCpu, 0.5), percentile(decodeCpu, 0.95),
+                percentile(decodeCpu, 1.0));
     std::printf("end of words to end of speech detected (speech detector): median %.0f ms, "
                 "95th %.0f ms\n",
                 percentile(hang, 0.5), percentile(hang, 0.95));

@@ -41,6 +41,9 @@ constexpr const char *PhoneSet[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "C
                                     "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
                                     "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
+// What the live decoder searches while it listens for the start and end of speech.
+constexpr const char *ListenGrammar = "#JSGF V1.0;\ngrammar listen;\npublic <sound> = ph_ah;\n";
+
 // Measured with synthesized voices: commands said as written fit at -7.8 per frame or better,
 // other sentences and near misses ("tell a story" for "tell a joke") at -10 or worse on the
 // whole or on their longest word.
@@ -113,6 +116,8 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
     loop += ";\n";
     // Two decoders: a decoder that has run live keeps state that spoils its later whole
     // utterance scores, so one listens live for the speech detector and the other only judges.
+    // The speech detector works on the sound alone, so the live decoder searches the smallest
+    // grammar there is, one phone: listening then costs half the processor time it did.
     for (void **slot : {&m_ps, &m_live}) {
         ps_decoder_t *ps = ps_init(config);
         if (!ps) {
@@ -122,7 +127,8 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
         *slot = ps;
         for (const char *phone : PhoneSet)
             ps_add_word(ps, phoneWord(phone).c_str(), phone, FALSE);
-        if (setJsgf(ps, Phones, loop) < 0 || ps_set_search(ps, Phones) < 0) {
+        if (setJsgf(ps, Phones, slot == &m_live ? std::string(ListenGrammar) : loop) < 0 ||
+            ps_set_search(ps, Phones) < 0) {
             m_error = "the speech recognizer cannot compare with free speech";
             break;
         }
