@@ -17,14 +17,13 @@
 #include "src/startup/OtherImportaintStuff.h"
 #include "src/startup/SetUpAgentBCmds.h"
 #include "tests/startup/StartupFixture.h"
+#include "tests/support/SpawnAndWave.h"
 
 #include <QApplication>
 #include <QFile>
 
 #include <espeak-ng/speak_lib.h>
 #include <sndfile.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,8 +39,6 @@
 #include <random>
 #include <sstream>
 #include <thread>
-
-extern char **environ;
 
 namespace tw {
 namespace {
@@ -167,29 +164,7 @@ struct Outcome {
     double hangMs = 0;      // audio between the end of the words and the end of speech detected
 };
 
-bool run(std::vector<std::string> args) {
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::vector<std::int16_t> readWave(const std::string &path) {
-    SF_INFO info{};
-    SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
-        return {};
-    std::vector<std::int16_t> samples(std::size_t(info.frames));
-    samples.resize(std::size_t(sf_read_short(f, samples.data(), sf_count_t(samples.size()))));
-    sf_close(f);
-    return samples;
-}
+using test::runProgram;
 
 bool writeWave(const std::string &path, const std::vector<std::int16_t> &samples, int rate) {
     SF_INFO info{};
@@ -281,17 +256,17 @@ std::vector<std::int16_t> synthesize(const fs::path &dir, const Voice &voice,
         stem += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     const std::string done = (dir / (stem + ".wav")).string();
     if (fs::exists(done))
-        return readWave(done);
+        return test::readWaveSamples(done);
     const std::string raw = (dir / (stem + ".src.wav")).string();
     const bool said = voice.engine == "flite"
-                          ? run({"flite", "-voice", voice.id, "-t", text, "-o", raw})
+                          ? runProgram({"flite", "-voice", voice.id, "-t", text, "-o", raw})
                           : espeakSay(voice.id, text, raw);
     std::vector<std::string> sox = {"sox", raw, "-r", "16000", "-c", "1", "-b", "16", done};
     sox.insert(sox.end(), condition.soxEffects.begin(), condition.soxEffects.end());
-    if (!said || !run(sox))
+    if (!said || !runProgram(sox))
         return {};
     fs::remove(raw);
-    std::vector<std::int16_t> audio = readWave(done);
+    std::vector<std::int16_t> audio = test::readWaveSamples(done);
     if (condition.noise) {
         audio = withNoise(audio, unsigned(std::hash<std::string>{}(stem)));
         writeWave(done, audio, Rate);
