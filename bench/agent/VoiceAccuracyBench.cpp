@@ -12,7 +12,7 @@
 //                        [--phrases PER_COMMAND] [--dump FILE] [--cache FOLDER]
 //
 // --cache keeps the synthesized recordings between runs; --dump writes one line per
-// recording (voice, condition, kind, text, expected, heard, fits) for a closer look.
+// recording (voice, condition, text, expected, understood as, heard) for a closer look.
 #include "host/agent/speech/SpeechRecognizer.h"
 #include "src/startup/OtherImportaintStuff.h"
 #include "src/startup/SetUpAgentBCmds.h"
@@ -157,8 +157,6 @@ struct Outcome {
     std::optional<Target> target; // the first understood result, when any
     bool wrongExtra = false;      // another result named something else
     std::string heard;
-    double fit = 0;
-    double worstWordFit = 0;
     double decodeMs = 0;    // the feed that brought the result: the end of speech to the result
     double decodeCpuMs = 0; // the same in this thread's processor time (a busy machine waits)
     double hangMs = 0;      // audio between the end of the words and the end of speech detected
@@ -314,14 +312,10 @@ void listen(SpeechRecognizer &recognizer, const std::vector<std::int16_t> &recor
         outcome.heard += r.heard;
         if (r.target && !outcome.target) {
             outcome.target = r.target;
-            outcome.fit = r.fit;
-            outcome.worstWordFit = r.worstWordFit;
         } else if (r.target && r.target != outcome.target) {
             outcome.wrongExtra = true;
         }
         if (!outcome.target) {
-            outcome.fit = r.fit;
-            outcome.worstWordFit = r.worstWordFit;
         }
     }
 }
@@ -517,11 +511,11 @@ int runBench(int argc, char **argv) {
 
     if (!dumpPath.empty()) {
         std::ofstream dump(dumpPath);
-        dump << "voice\tcondition\ttext\texpected\ttarget\theard\tfit\tworst\n";
+        dump << "voice\tcondition\ttext\texpected\ttarget\theard\n";
         for (const Outcome &o : outcomes)
             dump << o.voice << '\t' << o.condition << '\t' << o.utterance->text << '\t'
                  << describe(o.utterance->expected) << '\t' << describe(o.target) << '\t' << o.heard
-                 << '\t' << o.fit << '\t' << o.worstWordFit << '\n';
+                 << '\n';
     }
 
     struct Tally {
@@ -605,9 +599,9 @@ int runBench(int argc, char **argv) {
     std::printf("\nmisses\n");
     for (const Outcome &o : outcomes)
         if (o.synthesized && (o.target != o.utterance->expected || o.wrongExtra))
-            std::printf("  %-20s %-6s \"%s\" -> %s heard \"%s\" (%.1f / %.1f)\n", o.voice.c_str(),
+            std::printf("  %-20s %-6s \"%s\" -> %s heard \"%s\"\n", o.voice.c_str(),
                         o.condition.c_str(), o.utterance->text.c_str(), describe(o.target).c_str(),
-                        o.heard.c_str(), o.fit, o.worstWordFit);
+                        o.heard.c_str());
     return 0;
 }
 

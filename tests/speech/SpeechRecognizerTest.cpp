@@ -105,8 +105,7 @@ TEST_F(Recognizer, SpokenCommandsAndNamesBecomeTheirTargets) {
         EXPECT_TRUE(started) << spoken.first;
         ASSERT_EQ(results.size(), 1u) << spoken.first;
         EXPECT_EQ(results[0].target, target)
-            << spoken.first << " (" << spoken.second << ") heard as \"" << results[0].heard
-            << "\", fit " << results[0].fit << " / " << results[0].worstWordFit;
+            << spoken.first << " (" << spoken.second << ") heard as \"" << results[0].heard << "\"";
     }
 }
 
@@ -119,8 +118,7 @@ TEST_F(Recognizer, OtherSpeechIsHeardButNeverTakenForACommand) {
         const auto results = listen(speech, started);
         EXPECT_TRUE(started) << spoken;
         for (const auto &r : results)
-            EXPECT_EQ(r.target, std::nullopt) << spoken << " taken as \"" << r.heard << "\", fit "
-                                              << r.fit << " / " << r.worstWordFit;
+            EXPECT_EQ(r.target, std::nullopt) << spoken << " taken as \"" << r.heard << "\"";
     }
 }
 
