@@ -2,49 +2,23 @@
 // The recognizer on speech synthesized by flite (recognized far more reliably than espeak-ng's):
 // commands come back as their command, other speech as nothing.
 #include "host/agent/speech/SpeechRecognizer.h"
+#include "tests/support/SpawnAndWave.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
-
-extern char **environ;
 
 using namespace tw;
 using Target = VoiceCommandGrammar::Target;
 
 namespace {
 
-bool run(std::vector<std::string> args) {
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using test::runProgram;
 
 bool onPath(const std::string &program) {
-    return run({"sh", "-c", "command -v \"$0\" >/dev/null", program});
-}
-
-std::vector<std::int16_t> readWave(const std::string &path) {
-    SF_INFO info{};
-    SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
-        return {};
-    std::vector<std::int16_t> samples(std::size_t(info.frames));
-    samples.resize(std::size_t(sf_read_short(f, samples.data(), sf_count_t(samples.size()))));
-    sf_close(f);
-    return samples;
+    return runProgram({"sh", "-c", "command -v \"$0\" >/dev/null", program});
 }
 
 class Recognizer : public ::testing::Test {
@@ -83,10 +57,11 @@ protected:
     static std::vector<std::int16_t> say(const std::string &text, const std::string &voice) {
         const std::string name =
             (dir / (voice + "_" + std::to_string(std::hash<std::string>{}(text)))).string();
-        if (!run({"flite", "-voice", voice, "-t", text, "-o", name + ".raw.wav"}) ||
-            !run({"sox", name + ".raw.wav", "-r", "16000", "-c", "1", "-b", "16", name + ".wav"}))
+        if (!runProgram({"flite", "-voice", voice, "-t", text, "-o", name + ".raw.wav"}) ||
+            !runProgram(
+                {"sox", name + ".raw.wav", "-r", "16000", "-c", "1", "-b", "16", name + ".wav"}))
             return {};
-        return readWave(name + ".wav");
+        return test::readWaveSamples(name + ".wav");
     }
 
     // Listening as the key does: silence, the speech, silence, in 100 ms pieces.
@@ -130,8 +105,7 @@ TEST_F(Recognizer, SpokenCommandsAndNamesBecomeTheirTargets) {
         EXPECT_TRUE(started) << spoken.first;
         ASSERT_EQ(results.size(), 1u) << spoken.first;
         EXPECT_EQ(results[0].target, target)
-            << spoken.first << " (" << spoken.second << ") heard as \"" << results[0].heard
-            << "\", fit " << results[0].fit << " / " << results[0].worstWordFit;
+            << spoken.first << " (" << spoken.second << ") heard as \"" << results[0].heard << "\"";
     }
 }
 
@@ -144,8 +118,7 @@ TEST_F(Recognizer, OtherSpeechIsHeardButNeverTakenForACommand) {
         const auto results = listen(speech, started);
         EXPECT_TRUE(started) << spoken;
         for (const auto &r : results)
-            EXPECT_EQ(r.target, std::nullopt) << spoken << " taken as \"" << r.heard << "\", fit "
-                                              << r.fit << " / " << r.worstWordFit;
+            EXPECT_EQ(r.target, std::nullopt) << spoken << " taken as \"" << r.heard << "\"";
     }
 }
 
