@@ -40,10 +40,15 @@ constexpr std::string_view CancelRestoreOrder[] = {
     Setting::ChkSavePosition, Setting::ShowSettings, Setting::ChkNoIntro,
     Setting::ChkSmall,        Setting::ShowInMsgBox, Setting::CopyToClipBoard,
 };
+// Compares names and kinds only: a sanitizer build cannot evaluate pointer tests at compile time.
 static_assert([] {
-    for (const std::string_view name : CancelRestoreOrder)
-        if (const SettingDefinition *d = settingNamed(name); !d || d->kind != SettingKind::CheckBox)
+    for (const std::string_view name : CancelRestoreOrder) {
+        bool checkBox = false;
+        for (const SettingDefinition &d : SettingDefinitions)
+            checkBox = checkBox || (d.name == name && d.kind == SettingKind::CheckBox);
+        if (!checkBox)
             return false;
+    }
     return true;
 }());
 
