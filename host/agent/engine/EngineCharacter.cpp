@@ -854,12 +854,11 @@ void EngineCharacter::leaveIdleAnimation() {
         return;
     if (m_player.hurryOut(m_engine->m_services.clock.now(), m_engine->m_timing.idleExitMs))
         return;
-    const int idle = m_player.animation();
     const int rest = animationIndex("RestPose");
-    const Animation &still = m_definition.animations[std::size_t(rest >= 0 ? rest : idle)];
-    if (!still.frames.empty() &&
-        (!still.frames.front().images.empty() || still.frames.front().durationCs > 0))
-        m_player.showStill(rest >= 0 ? rest : idle, 0);
+    const int still = rest >= 0 ? rest : m_player.animation();
+    const std::vector<AnimationFrame> &frames = m_definition.animations[std::size_t(still)].frames;
+    if (!frames.empty() && (!frames.front().images.empty() || frames.front().durationCs > 0))
+        m_player.showStill(still, 0);
     else
         m_player.halt();
 }

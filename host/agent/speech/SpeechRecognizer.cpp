@@ -70,17 +70,13 @@ std::string phoneWord(const char *phone) {
 // The commands beside a loop of phones, each phone at a cost, in one search: speech the commands
 // explain worse than the loop does, cost included, takes the loop and is no command. A command
 // followed by other words ("stop the music") takes the command and then the loop.
-std::string withGarbage(std::string jsgf) {
-    const std::string w = GarbagePhoneWeight;
-    const std::string rule = "public <command> = ";
-    const std::size_t at = jsgf.find(rule);
-    if (at == std::string::npos)
-        return jsgf;
-    jsgf.replace(at, rule.size(), "public <heard> = <command> [<junk>] | <junk>;\n<command> = ");
-    jsgf += "<junk> = (";
+std::string withGarbage(const VoiceCommandGrammar &grammar) {
+    std::string jsgf = "#JSGF V1.0;\ngrammar tumblewick;\n"
+                       "public <heard> = <command> [<junk>] | <junk>;\n" +
+                       grammar.commandRules() + "<junk> = (";
     bool first = true;
     for (const char *phone : PhoneSet) {
-        jsgf += (first ? "/" : " | /") + w + "/ " + phoneWord(phone);
+        jsgf += std::string(first ? "/" : " | /") + GarbagePhoneWeight + "/ " + phoneWord(phone);
         first = false;
     }
     jsgf += ")+;\n";
@@ -178,7 +174,7 @@ bool SpeechRecognizer::setGrammar(const VoiceCommandGrammar &grammar) {
                          [this](const std::string &w) { return m_added.contains(w); });
         if (!ok)
             m_error = "a word of the voice commands cannot be added to the dictionary";
-        else if (setJsgf(ps, Commands, withGarbage(grammar.jsgf())) < 0 ||
+        else if (setJsgf(ps, Commands, withGarbage(grammar)) < 0 ||
                  ps_set_search(ps, Commands) < 0) {
             m_error = "the speech recognizer refused the voice commands' grammar";
             ok = false;
