@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <string_view>
 
 namespace tw {
 
@@ -34,22 +33,20 @@ int setJsgf(ps_decoder_t *ps, const char *name, const std::string &text) {
 }
 
 constexpr const char *Commands = "commands";
-constexpr const char *Listen = "listen";
+constexpr const char *Phones = "phones";
 
-// The acoustic model's phones; each is also a word of the loop beside the commands.
+// The acoustic model's phones; each is also a word of the free phone loop.
 constexpr const char *PhoneSet[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH",
                                     "EH", "ER", "EY", "F",  "G",  "HH", "IH", "IY", "JH", "K",
                                     "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
                                     "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
-// What the live decoder searches while it listens for the start and end of speech.
-constexpr const char *ListenGrammar = "#JSGF V1.0;\ngrammar listen;\npublic <sound> = ph_ah;\n";
-
-// What a phone of the loop beside the commands costs. Measured with synthesized voices
-// (bench/agent/VoiceAccuracy.md): at 1e-12 nearly all other speech is rejected but a quarter of
-// the commands too; at 1e-16 short commands ("joke") start to go to the loop; at 1e-30 other
-// speech is taken for commands. 1e-20 takes commands best while rejecting most other speech.
-constexpr const char *GarbagePhoneWeight = "1e-20";
+// Measured with synthesized voices: commands said as written fit at -7.8 per frame or better,
+// other sentences and near misses ("tell a story" for "tell a joke") at -10 or worse on the
+// whole or on their longest word.
+constexpr double MinFit = -8.0;
+constexpr double MinWordFit = -8.0;
+constexpr int LongWordFrames = 20;
 
 // Audio kept from before the speech detector fires (it needs a few frames of speech), and the
 // longest utterance taken (a person speaking on and on is cut into pieces).
@@ -67,28 +64,23 @@ std::string phoneWord(const char *phone) {
     return w;
 }
 
-// The commands beside a loop of phones, each phone at a cost, in one search: speech the commands
-// explain worse than the loop does, cost included, takes the loop and is no command. A command
-// followed by other words ("stop the music") takes the command and then the loop.
-std::string withGarbage(const VoiceCommandGrammar &grammar) {
-    std::string jsgf = "#JSGF V1.0;\ngrammar tumblewick;\n"
-                       "public <heard> = <command> [<junk>] | <junk>;\n" +
-                       grammar.commandRules() + "<junk> = (";
-    bool first = true;
-    for (const char *phone : PhoneSet) {
-        jsgf += std::string(first ? "/" : " | /") + GarbagePhoneWeight + "/ " + phoneWord(phone);
-        first = false;
-    }
-    jsgf += ")+;\n";
-    return jsgf;
-}
-
-// Silences, noises and the search's empty steps ("(NULL)") are no words.
 bool isFiller(const char *word) {
-    return !word || word[0] == '<' || word[0] == '[' || word[0] == '(' || word[0] == '\0';
+    return !word || word[0] == '<' || word[0] == '[' || word[0] == '\0';
 }
 
 } // namespace
+
+struct SpeechRecognizer::Decoded {
+    std::string hypothesis;
+    struct Word {
+        std::string word;
+        int first = 0;
+        int last = 0;
+        double acoustic = 0;
+    };
+    std::vector<Word> words;
+    std::vector<double> perFrame; // acoustic score spread over each segment's frames
+};
 
 std::string SpeechRecognizer::defaultModelFolder() {
     if (const char *env = std::getenv("TUMBLEWICK_SPEECH_MODEL"); env && *env)
@@ -112,10 +104,15 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
         return;
     }
     m_config = config;
+    std::string loop = "#JSGF V1.0;\ngrammar phones;\npublic <loop> = <phone>+;\n<phone> = ";
+    bool first = true;
+    for (const char *phone : PhoneSet) {
+        loop += (first ? "" : " | ") + phoneWord(phone);
+        first = false;
+    }
+    loop += ";\n";
     // Two decoders: a decoder that has run live keeps state that spoils its later whole
     // utterance scores, so one listens live for the speech detector and the other only judges.
-    // The speech detector works on the sound alone, so the live decoder searches the smallest
-    // grammar there is, one phone: listening then costs half the processor time.
     for (void **slot : {&m_ps, &m_live}) {
         ps_decoder_t *ps = ps_init(config);
         if (!ps) {
@@ -125,9 +122,8 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
         *slot = ps;
         for (const char *phone : PhoneSet)
             ps_add_word(ps, phoneWord(phone).c_str(), phone, FALSE);
-        if (slot == &m_live &&
-            (setJsgf(ps, Listen, ListenGrammar) < 0 || ps_set_search(ps, Listen) < 0)) {
-            m_error = "the speech recognizer cannot listen for speech";
+        if (setJsgf(ps, Phones, loop) < 0 || ps_set_search(ps, Phones) < 0) {
+            m_error = "the speech recognizer cannot compare with free speech";
             break;
         }
     }
@@ -174,8 +170,7 @@ bool SpeechRecognizer::setGrammar(const VoiceCommandGrammar &grammar) {
                          [this](const std::string &w) { return m_added.contains(w); });
         if (!ok)
             m_error = "a word of the voice commands cannot be added to the dictionary";
-        else if (setJsgf(ps, Commands, withGarbage(grammar)) < 0 ||
-                 ps_set_search(ps, Commands) < 0) {
+        else if (setJsgf(ps, Commands, grammar.jsgf()) < 0) {
             m_error = "the speech recognizer refused the voice commands' grammar";
             ok = false;
         }
@@ -250,26 +245,66 @@ std::optional<SpeechRecognizer::Result> SpeechRecognizer::end() {
     return result;
 }
 
+SpeechRecognizer::Decoded SpeechRecognizer::decode(const char *search,
+                                                   const std::vector<std::int16_t> &audio) {
+    Decoded d;
+    ps_decoder_t *ps = decoder(m_ps);
+    ps_set_search(ps, search);
+    ps_start_utt(ps);
+    ps_process_raw(ps, audio.data(), audio.size(), FALSE, TRUE);
+    ps_end_utt(ps);
+    std::int32_t score = 0;
+    if (const char *hyp = ps_get_hyp(ps, &score))
+        d.hypothesis = hyp;
+    d.perFrame.assign(std::size_t(std::max(ps_get_n_frames(ps), 0)) + 1, 0.0);
+    for (ps_seg_t *seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+        Decoded::Word w;
+        ps_seg_frames(seg, &w.first, &w.last);
+        std::int32_t acoustic = 0, language = 0, backoff = 0;
+        ps_seg_prob(seg, &acoustic, &language, &backoff);
+        w.acoustic = acoustic;
+        const int frames = std::max(w.last - w.first + 1, 1);
+        for (int f = std::max(w.first, 0); f <= w.last && std::size_t(f) < d.perFrame.size(); ++f)
+            d.perFrame[std::size_t(f)] = double(acoustic) / frames;
+        const char *word = ps_seg_word(seg);
+        if (!isFiller(word)) {
+            w.word = word;
+            d.words.push_back(std::move(w));
+        }
+    }
+    return d;
+}
+
 SpeechRecognizer::Result SpeechRecognizer::recognize(const std::vector<std::int16_t> &utterance) {
     Result result;
     if (!m_ps || !m_hasGrammar || utterance.empty())
         return result;
-    ps_decoder_t *ps = decoder(m_ps);
-    ps_start_utt(ps);
-    ps_process_raw(ps, utterance.data(), utterance.size(), FALSE, TRUE);
-    ps_end_utt(ps);
-    bool garbage = false;
-    for (ps_seg_t *seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
-        const char *word = ps_seg_word(seg);
-        if (isFiller(word))
-            continue;
-        if (std::string_view(word).starts_with("ph_")) {
-            garbage = true;
-            continue;
+    const Decoded said = decode(Commands, utterance);
+    result.heard = said.hypothesis;
+    if (said.words.empty())
+        return result;
+    const Decoded free = decode(Phones, utterance);
+    double total = 0;
+    int frames = 0;
+    double worst = 0;
+    bool anyLong = false;
+    for (const Decoded::Word &w : said.words) {
+        double baseline = 0;
+        for (int f = std::max(w.first, 0); f <= w.last && std::size_t(f) < free.perFrame.size();
+             ++f)
+            baseline += free.perFrame[std::size_t(f)];
+        const int n = std::max(w.last - w.first + 1, 1);
+        total += w.acoustic - baseline;
+        frames += n;
+        const double fit = (w.acoustic - baseline) / n;
+        if (n >= LongWordFrames && (!anyLong || fit < worst)) {
+            worst = fit;
+            anyLong = true;
         }
-        result.heard += (result.heard.empty() ? "" : " ") + std::string(word);
     }
-    if (!garbage && !result.heard.empty())
+    result.fit = total / std::max(frames, 1);
+    result.worstWordFit = anyLong ? worst : result.fit;
+    if (result.fit >= MinFit && result.worstWordFit >= MinWordFit)
         result.target = m_grammar.match(result.heard);
     return result;
 }

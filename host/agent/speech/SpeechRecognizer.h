@@ -6,10 +6,11 @@
 //
 // While listening, audio goes through a live decoder as it comes, for its speech detector: the
 // start of speech is reported at once, and at the end of speech a second decoder decodes the
-// utterance's audio as a whole (steadier than the running decode) against the command grammar
-// with a loop of phones beside it, each phone at a cost. Speech the commands explain worse
-// than the loop, or only in part ("stop the music"), goes to the loop: it is heard but not
-// understood, never a wrong command.
+// utterance's audio as a whole (steadier than the running decode) against the command grammar and
+// against a free loop of phones. A grammar decode always finds some command, whatever was
+// said; what was said is taken only when the grammar's words explain the sound about as well
+// as the free phones do, over the whole utterance and over each longer word. Otherwise the
+// result is heard but not understood, never a wrong command.
 
 #include "host/agent/speech/Pronunciations.h"
 #include "host/agent/speech/VoiceCommandGrammar.h"
@@ -28,8 +29,12 @@ public:
     static constexpr int SampleRate = 16000;
 
     struct Result {
-        std::string heard; // the commands' words heard, lowercase; may be empty
+        std::string heard; // the grammar's best words, lowercase; may be empty
         std::optional<VoiceCommandGrammar::Target> target; // none: not understood
+        // How much better (positive) or worse the grammar explains the speech than free
+        // phones: per frame over all words, and the worst per frame of the longer words.
+        double fit = 0;
+        double worstWordFit = 0;
     };
 
     // What one piece of audio brought.
@@ -70,6 +75,8 @@ public:
     std::size_t dictionaryWords() const { return m_added.size(); }
 
 private:
+    struct Decoded;
+    Decoded decode(const char *search, const std::vector<std::int16_t> &audio);
     void startLiveUtterance();
 
     std::string m_error;

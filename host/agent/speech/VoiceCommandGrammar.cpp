@@ -247,13 +247,7 @@ void VoiceCommandGrammar::addCharacterName(const std::string &characterId,
 std::string VoiceCommandGrammar::jsgf() const {
     if (m_phrases.empty())
         return {};
-    return "#JSGF V1.0;\ngrammar tumblewick;\npublic " + commandRules();
-}
-
-std::string VoiceCommandGrammar::commandRules() const {
-    if (m_phrases.empty())
-        return {};
-    std::string out = "<command> = ";
+    std::string out = "#JSGF V1.0;\ngrammar tumblewick;\npublic <command> = ";
     for (std::size_t i = 0; i < m_phrases.size(); ++i)
         out += (i ? " | <p" : "<p") + std::to_string(i) + ">";
     out += ";\n";

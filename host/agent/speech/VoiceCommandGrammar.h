@@ -41,9 +41,6 @@ public:
     // The JSGF text: one public rule <command> of all phrases. Empty when there is nothing to
     // say.
     std::string jsgf() const;
-    // The same rules without the header, <command> not public: for a grammar that puts the
-    // commands inside a rule of its own. Empty when there is nothing to say.
-    std::string commandRules() const;
     // Every token the grammar uses, for the dictionary.
     const std::set<std::string> &words() const { return m_words; }
     // The target of a recognized word sequence (tokens separated by spaces), or none.
