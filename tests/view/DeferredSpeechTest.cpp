@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/view/DeferredSpeech.h"
 
+#include "host/agent/speech/SpeechModule.h"
+
 #include "src/platform/Failure.h"
 
 #include <QTest>
@@ -106,7 +108,7 @@ protected:
         return [this] {
             ++loads;
             loaderThread = QThread::currentThread();
-            return DeferredSpeech::Loaded{[this](const SpeechPartsConfig &) {
+            return DeferredSpeech::Loaded{[this](const SoundFileSource &) {
                                               makerThread = QThread::currentThread();
                                               return std::make_unique<FakeParts>(log);
                                           },
@@ -216,7 +218,7 @@ TEST_F(DeferredSpeechTest, PartsThatFailToStartCountAsNoModule) {
     DeferredSpeech module(
         [] {
             return DeferredSpeech::Loaded{
-                [](const SpeechPartsConfig &) -> std::unique_ptr<SpeechParts> {
+                [](const SoundFileSource &) -> std::unique_ptr<SpeechParts> {
                     throw std::runtime_error("no audio at all");
                 },
                 {}};
@@ -233,25 +235,65 @@ TEST_F(DeferredSpeechTest, PartsThatFailToStartCountAsNoModule) {
     EXPECT_EQ(module.voice().unavailableReason(), QStringLiteral("no audio at all"));
 }
 
-TEST(SpeechModuleLoaderTest, AFileThatIsNotTheModuleIsRefusedWithItsName) {
-    struct Case {
-        const char *path;
-        const char *says;
-    };
-    const Case cases[] = {
-        {"/no/such/tumblewick-speech.so",
-         "cannot load the speech module: /no/such/tumblewick-speech.so"},
-        // A real library, but not ours.
-        {"libm.so.6", "libm.so.6 is not Tumblewick's speech module"},
-    };
-    for (const Case &c : cases) {
-        qputenv("TUMBLEWICK_SPEECH_MODULE", c.path);
-        const DeferredSpeech::Loaded loaded = DeferredSpeech::moduleLoader()();
-        EXPECT_FALSE(loaded.make) << c.path;
-        EXPECT_TRUE(loaded.error.startsWith(QString::fromUtf8(c.says)))
-            << loaded.error.toStdString();
+// The loader takes the module by its interface id and build; any other file is refused with
+// its name and the reason, without running the file's code where that can be avoided.
+class SpeechModuleLoaderTest : public ::testing::Test {
+protected:
+    ~SpeechModuleLoaderTest() override { qunsetenv("TUMBLEWICK_SPEECH_MODULE"); }
+
+    static DeferredSpeech::Loader loaderFor(const char *path) {
+        qputenv("TUMBLEWICK_SPEECH_MODULE", path);
+        return DeferredSpeech::moduleLoader();
     }
-    qunsetenv("TUMBLEWICK_SPEECH_MODULE");
+};
+
+TEST_F(SpeechModuleLoaderTest, AFileThatIsNotThisVersionsModuleIsRefusedWithItsNameAndWhy) {
+    const QString other = QStringLiteral(TW_OTHER_VERSION_MODULE);
+    const QString entryPoints = QStringLiteral(TW_ENTRY_POINT_MODULE);
+    const QString otherBuild = QStringLiteral(TW_OTHER_BUILD_MODULE);
+    const struct {
+        const char *path;
+        QString says;
+    } cases[] = {
+        {"/no/such/tumblewick-speech.so",
+         QStringLiteral("cannot load the speech module: /no/such/tumblewick-speech.so")},
+        // The earlier kind of module, with entry points by name: no Qt plugin at all.
+        {TW_ENTRY_POINT_MODULE, entryPoints + QStringLiteral(" is not Tumblewick's speech module")},
+        {TW_OTHER_VERSION_MODULE,
+         other + QStringLiteral(" belongs to another version of Tumblewick "
+                                "(org.tumblewick.SpeechModule/2, not " TW_SPEECH_MODULE_IID ")")},
+        // Its parts would cross with another compiler's idea of std::string: never made.
+        {TW_OTHER_BUILD_MODULE,
+         otherBuild + QStringLiteral(" belongs to another build of Tumblewick (built with "
+                                     "compiler elsewhere; the program with ")},
+    };
+    for (const auto &c : cases) {
+        const DeferredSpeech::Loaded loaded = loaderFor(c.path)();
+        EXPECT_FALSE(loaded.make) << c.path;
+        EXPECT_TRUE(loaded.error.startsWith(c.says)) << loaded.error.toStdString();
+    }
+}
+
+TEST_F(SpeechModuleLoaderTest, ARefusedModuleLeavesSpeechSilentAndSaysWhyToVoiceInput) {
+    DeferredSpeech module(loaderFor(TW_OTHER_VERSION_MODULE), {});
+    SpeechLog listener;
+    module.speech().setListener(&listener);
+    const int said = module.speech().start(request("Still here", 2));
+    EXPECT_FALSE(module.isReady());
+    EXPECT_TRUE(module.error().contains(QStringLiteral("another version of Tumblewick")))
+        << module.error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.lines.size() == 3; }, 5000));
+    EXPECT_EQ(listener.lines.back(), std::to_string(said) + " finished");
+    EXPECT_EQ(module.voice().unavailableReason(), module.error());
+}
+
+TEST_F(SpeechModuleLoaderTest, ThisVersionsModuleIsTakenAndAskedForItsParts) {
+    DeferredSpeech module(loaderFor(TW_TEST_MODULE), {});
+    module.beginLoading();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !module.error().isEmpty() || module.isReady(); }, 5000));
+    // This module makes no parts, which is told as such: loading and the checks passed.
+    EXPECT_EQ(module.error(), QStringLiteral("the speech module made nothing"));
 }
 
 } // namespace

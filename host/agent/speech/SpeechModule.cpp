@@ -1,13 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The entry points of tumblewick-speech.so, which the program looks up by name.
-#include "host/agent/speech/SpeechParts.h"
+// The one object of tumblewick-speech.so, which the program finds through Qt's plugin loader.
+#include "host/agent/speech/SpeechModule.h"
 
-#define TW_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
+#include <QObject>
 
-TW_MODULE_ENTRY int tumblewick_speech_abi() {
-    return tw::SpeechModuleAbi;
-}
+namespace tw {
 
-TW_MODULE_ENTRY tw::SpeechParts *tumblewick_make_speech_parts(const tw::SpeechPartsConfig *config) {
-    return tw::makeSpeechParts(*config).release();
-}
+class SpeechModulePlugin final : public QObject, public SpeechModule {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID TW_SPEECH_MODULE_IID)
+    Q_INTERFACES(tw::SpeechModule)
+
+public:
+    const char *build() const override { return SpeechModuleBuild; }
+    SpeechParts *makeParts(const SoundFileSource &files) override {
+        return makeSpeechParts(files).release();
+    }
+};
+
+} // namespace tw
+
+#include "SpeechModule.moc"

@@ -11,7 +11,11 @@ namespace {
 
 class RealSpeechParts final : public SpeechParts {
 public:
-    explicit RealSpeechParts(const SpeechPartsConfig &config) { m_sounds.setFileOf(config.fileOf); }
+    explicit RealSpeechParts(const SoundFileSource &files) {
+        m_sounds.setFileOf([&files](const std::string &characterId) {
+            return files.soundFile(QString::fromStdString(characterId));
+        });
+    }
 
     SpeechSynthesis &speech() override { return m_speech; }
     SoundEffectSink &sounds() override { return m_sounds; }
@@ -34,8 +38,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<SpeechParts> makeSpeechParts(const SpeechPartsConfig &config) {
-    return std::make_unique<RealSpeechParts>(config);
+std::unique_ptr<SpeechParts> makeSpeechParts(const SoundFileSource &files) {
+    return std::make_unique<RealSpeechParts>(files);
 }
 
 } // namespace tw

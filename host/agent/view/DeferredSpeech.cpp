@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/view/DeferredSpeech.h"
 
+#include "host/agent/speech/SpeechModule.h"
 #include "src/platform/Failure.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
-#include <dlfcn.h>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,6 +22,20 @@
 #endif
 
 namespace tw {
+
+// ---- the program's side of the module's questions ----
+
+class DeferredSpeech::Files final : public SoundFileSource {
+public:
+    explicit Files(SoundFileOf fileOf) : m_fileOf(std::move(fileOf)) {}
+
+    std::shared_ptr<const AcsFile> soundFile(const QString &characterId) const override {
+        return m_fileOf ? m_fileOf(characterId.toStdString()) : nullptr;
+    }
+
+private:
+    SoundFileOf m_fileOf;
+};
 
 // ---- speech ----
 
@@ -276,31 +293,62 @@ QString DeferredSpeech::modulePath() {
            QStringLiteral("/" TUMBLEWICK_MODULE_FROM_BIN "/tumblewick-speech.so");
 }
 
+namespace {
+
+DeferredSpeech::Loaded refused(QString reason) {
+    return {{}, std::move(reason)};
+}
+
+// Reads the module's interface id from the file before loading anything, so neither a stranger
+// nor another version of the module runs a line of its code here.
+DeferredSpeech::Loaded loadModule(const QString &path) {
+    static const QString ourIid = QStringLiteral(TW_SPEECH_MODULE_IID);
+    if (!QFileInfo::exists(path))
+        return refused(QStringLiteral("cannot load the speech module: %1: no such file").arg(path));
+    QPluginLoader loader(path);
+    // The module stays loaded for good: its threads and Qt's registrations of its types have no
+    // moment at which closing it would be safe.
+    loader.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
+    const QString iid = loader.metaData().value(QLatin1StringView("IID")).toString();
+    if (iid != ourIid) {
+        const QString family = ourIid.left(ourIid.lastIndexOf(u'/') + 1);
+        if (iid.startsWith(family))
+            return refused(
+                QStringLiteral("%1 belongs to another version of Tumblewick (%2, not %3)")
+                    .arg(path, iid, ourIid));
+        return refused(QStringLiteral("%1 is not Tumblewick's speech module").arg(path));
+    }
+    QObject *object = loader.instance();
+    if (!object) // the loader's message names the file
+        return refused(
+            QStringLiteral("cannot load the speech module: %1").arg(loader.errorString()));
+    auto *module = qobject_cast<SpeechModule *>(object);
+    if (!module)
+        return refused(QStringLiteral("%1 is not Tumblewick's speech module").arg(path));
+    if (std::strcmp(module->build(), SpeechModuleBuild) != 0)
+        return refused(
+            QStringLiteral("%1 belongs to another build of Tumblewick (built with %2; the program "
+                           "with %3)")
+                .arg(path, QString::fromUtf8(module->build()),
+                     QString::fromUtf8(SpeechModuleBuild)));
+    // Made on this worker thread, the module's object lives on with the program's others.
+    if (const QCoreApplication *app = QCoreApplication::instance())
+        object->moveToThread(app->thread());
+    return {[module](const SoundFileSource &files) {
+                return std::unique_ptr<SpeechParts>(module->makeParts(files));
+            },
+            {}};
+}
+
+} // namespace
+
 DeferredSpeech::Loader DeferredSpeech::moduleLoader() {
-    return [path = modulePath()]() -> Loaded {
-        // The module stays loaded for good: its threads and Qt's registrations of its types
-        // have no moment at which closing it would be safe.
-        void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) // the loader's message names the file
-            return {{},
-                    QStringLiteral("cannot load the speech module: %1")
-                        .arg(QString::fromLocal8Bit(dlerror()))};
-        const auto abi = reinterpret_cast<SpeechModuleAbiFn>(dlsym(module, SpeechModuleAbiEntry));
-        const auto make =
-            reinterpret_cast<SpeechModuleMakeFn>(dlsym(module, SpeechModuleMakeEntry));
-        if (!abi || !make)
-            return {{}, QStringLiteral("%1 is not Tumblewick's speech module").arg(path)};
-        if (abi() != SpeechModuleAbi)
-            return {{}, QStringLiteral("%1 belongs to another version of Tumblewick").arg(path)};
-        return {[make](const SpeechPartsConfig &config) {
-                    return std::unique_ptr<SpeechParts>(make(&config));
-                },
-                {}};
-    };
+    return [path = modulePath()] { return loadModule(path); };
 }
 
 DeferredSpeech::DeferredSpeech(Loader loader, SpeechPartsConfig config, QObject *parent)
-    : QObject(parent), m_loader(std::move(loader)), m_config(std::move(config)),
+    : QObject(parent), m_loader(std::move(loader)),
+      m_files(std::make_unique<Files>(std::move(config.fileOf))),
       m_speech(std::make_unique<Speech>(*this)), m_sounds(std::make_unique<Sounds>(*this)),
       m_voice(std::make_unique<Voice>(*this)) {}
 
@@ -377,7 +425,7 @@ SpeechParts *DeferredSpeech::parts() {
 void DeferredSpeech::adopt(Loaded loaded) {
     if (loaded.make) {
         try {
-            m_parts = loaded.make(m_config);
+            m_parts = loaded.make(*m_files);
         } catch (const std::exception &e) {
             loaded.error = QString::fromUtf8(e.what());
         } catch (...) {

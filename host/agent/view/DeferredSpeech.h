@@ -28,7 +28,8 @@ class DeferredSpeech : public QObject {
     Q_OBJECT
 
 public:
-    using Make = std::function<std::unique_ptr<SpeechParts>(const SpeechPartsConfig &config)>;
+    // Makes the parts on the main thread; files outlives them.
+    using Make = std::function<std::unique_ptr<SpeechParts>(const SoundFileSource &files)>;
     // What loading gave: the maker of the parts, or why there is none.
     struct Loaded {
         Make make;
@@ -38,7 +39,8 @@ public:
     using Loader = std::function<Loaded()>;
 
     // tumblewick-speech.so where the installation puts it beside the program, or the file that
-    // TUMBLEWICK_SPEECH_MODULE names.
+    // TUMBLEWICK_SPEECH_MODULE names. A file that is not this version's speech module, or one
+    // built apart from the program, is refused with the reason and never asked for parts.
     static Loader moduleLoader();
     static QString modulePath();
 
@@ -63,6 +65,7 @@ public:
     static constexpr int SilentWordMs = 300;
 
 private:
+    class Files;
     class Speech;
     class Sounds;
     class Voice;
@@ -73,7 +76,7 @@ private:
     void attach();
 
     Loader m_loader;
-    SpeechPartsConfig m_config;
+    std::unique_ptr<Files> m_files;
     State m_state = State::Waiting;
     std::future<Loaded> m_loading;
     std::unique_ptr<SpeechParts> m_parts;
