@@ -56,7 +56,7 @@ void readOut(SystemContext &context, const Recordset &row, const CharacterRef &h
     PlayQuietly(helper, QStringLiteral("ReadReturn"));
 
     const LiveSettings &live = context.state.liveSettings();
-    if (live.isChecked(LiveControl::CopyToClipBoard)) {
+    if (live.isChecked(LiveCheckBox::CopyToClipBoard)) {
         // The text passes through the hidden cell Label11 on its way to the clipboard.
         ignoreFailure([&] {
             HiddenCells &cells = context.state.hiddenCells();
@@ -71,7 +71,7 @@ void readOut(SystemContext &context, const Recordset &row, const CharacterRef &h
         });
         PlayQuietly(helper, QStringLiteral("WriteReturn"));
     }
-    if (live.isChecked(LiveControl::ShowInMsgBox))
+    if (live.isChecked(LiveCheckBox::ShowInMsgBox))
         ignoreFailure([&] { context.desktop.messageBox(BuildContactText(row)); });
 }
 

@@ -10,12 +10,12 @@ namespace tw {
 
 namespace {
 
-int cellNumber(const HiddenCells &cells, QLatin1StringView cell) {
+int cellNumber(const HiddenCells &cells, Cell cell) {
     const QString text = cells.text(cell);
     bool ok = false;
     const int number = text.trimmed().toInt(&ok);
     if (!ok)
-        throw Failure(FailureNumber::TypeMismatch, "The size cell " + QString(cell).toStdString() +
+        throw Failure(FailureNumber::TypeMismatch, "The size cell " + std::string(slotName(cell)) +
                                                        " holds \"" + text.toStdString() +
                                                        "\", which is not a number.");
     return number;
@@ -80,7 +80,7 @@ void AgentEvents::Hide(const QString &characterId, AgentControl::VisibilityCause
 void AgentEvents::IdleStart(const QString &) {
     const CharacterRef main = m_context.agent.item(CharacterId::Main);
     const CharacterRef helper = m_context.agent.item(CharacterId::Helper);
-    if (m_context.state.liveSettings().value(LiveControl::chkHideWhenIdle) != 1)
+    if (m_context.state.liveSettings().value(LiveCheckBox::chkHideWhenIdle) != 1)
         return;
     main.setWidth(0);
     main.setHeight(0);
@@ -91,7 +91,7 @@ void AgentEvents::IdleStart(const QString &) {
 void AgentEvents::IdleComplete(const QString &) {
     const CharacterRef main = m_context.agent.item(CharacterId::Main);
     const CharacterRef helper = m_context.agent.item(CharacterId::Helper);
-    if (m_context.state.liveSettings().value(LiveControl::chkHideWhenIdle) != 1)
+    if (m_context.state.liveSettings().value(LiveCheckBox::chkHideWhenIdle) != 1)
         return;
     // The sizes recorded at start, not the small start size: both come back whole.
     const HiddenCells &cells = m_context.state.hiddenCells();

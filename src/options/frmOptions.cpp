@@ -91,37 +91,37 @@ frmOptions::~frmOptions() = default;
 // elsewhere (Cancel, the start-up run) shows in the widgets at once.
 void frmOptions::bindLiveSettings() {
     LiveSettings &live = m_context.state.liveSettings();
-    for (const QString &name : LiveSettings::textBoxNames()) {
-        auto *box = findChild<QLineEdit *>(name);
+    for (const LiveTextBox key : allSlots<LiveTextBox>()) {
+        auto *box = findChild<QLineEdit *>(slotLatin1(key));
         Q_ASSERT(box);
-        box->setText(live.text(name));
+        box->setText(live.text(key));
         connect(box, &QLineEdit::textChanged, this,
-                [&live, name](const QString &text) { live.setText(name, text); });
+                [&live, key](const QString &text) { live.setText(key, text); });
     }
-    for (const QString &name : LiveSettings::checkBoxNames()) {
-        auto *box = findChild<QCheckBox *>(name);
+    for (const LiveCheckBox key : allSlots<LiveCheckBox>()) {
+        auto *box = findChild<QCheckBox *>(slotLatin1(key));
         Q_ASSERT(box);
-        box->setCheckState(live.checkState(name));
-        connect(box, &QCheckBox::stateChanged, this, [&live, box, name](int state) {
+        box->setCheckState(live.checkState(key));
+        connect(box, &QCheckBox::stateChanged, this, [&live, box, key](int state) {
             // A stored third state shows as such, but the user only ever checks and unchecks.
             if (state != Qt::PartiallyChecked)
                 box->setTristate(false);
-            live.setCheckState(name, static_cast<Qt::CheckState>(state));
+            live.setCheckState(key, static_cast<Qt::CheckState>(state));
         });
     }
-    connect(&live, &LiveSettings::textChanged, this,
-            [this](const QString &name, const QString &text) {
-                if (auto *box = findChild<QLineEdit *>(name); box && box->text() != text)
-                    box->setText(text);
-            });
+    connect(&live, &LiveSettings::textChanged, this, [this](LiveTextBox key, const QString &text) {
+        if (auto *box = findChild<QLineEdit *>(slotLatin1(key)); box && box->text() != text)
+            box->setText(text);
+    });
     connect(&live, &LiveSettings::checkStateChanged, this,
-            [this, &live](const QString &name, Qt::CheckState state) {
-                if (auto *box = findChild<QCheckBox *>(name); box && box->checkState() != state)
+            [this, &live](LiveCheckBox key, Qt::CheckState state) {
+                if (auto *box = findChild<QCheckBox *>(slotLatin1(key));
+                    box && box->checkState() != state)
                     box->setCheckState(state);
                 // Hiding when idle and idling with animation exclude each other, whoever checks
                 // the box: the user, Cancel or the start-up run.
-                if (name == LiveControl::chkHideWhenIdle && state == Qt::Checked)
-                    live.setCheckState(LiveControl::ChkBalloon, Qt::Unchecked);
+                if (key == LiveCheckBox::chkHideWhenIdle && state == Qt::Checked)
+                    live.setCheckState(LiveCheckBox::ChkBalloon, Qt::Unchecked);
             });
 }
 
@@ -154,16 +154,16 @@ void frmOptions::showWindow() {
     }
 }
 
-QString frmOptions::explanation(const QString &checkBox) {
-    if (checkBox == LiveControl::chkHideWhenIdle)
+QString frmOptions::explanation(LiveCheckBox checkBox) {
+    if (checkBox == LiveCheckBox::chkHideWhenIdle)
         return QStringLiteral("This is the real clever part of Tumblewick. It allows you to have "
                               "your agents hide when they are not in use. Then re-appear when "
                               "you press your hot key.");
-    if (checkBox == LiveControl::ChkSavePosition)
+    if (checkBox == LiveCheckBox::ChkSavePosition)
         return QStringLiteral("This makes it so our positions are saved so when you start-up "
                               "Tumblewick we appear in the same positions as the last time you "
                               "used Tumblewick.");
-    if (checkBox == LiveControl::ChkTips)
+    if (checkBox == LiveCheckBox::ChkTips)
         return QStringLiteral("When this option is selected, your main agent will read a tip "
                               "when Tumblewick starts. This is recommended for new users to the "
                               "Windows system.");
@@ -229,7 +229,7 @@ void frmOptions::activated() {
     showNameLabels();
 }
 
-void frmOptions::select(QLabel *label, DisplayLabel &shown, QLatin1StringView cell) {
+void frmOptions::select(QLabel *label, DisplayLabel &shown, Cell cell) {
     FileChooser &chooser = m_context.state.Common();
     bool chosen = false;
     m_choosing = true;
@@ -245,7 +245,10 @@ void frmOptions::select(QLabel *label, DisplayLabel &shown, QLatin1StringView ce
 
 void frmOptions::checkBoxPressed(QCheckBox *box, Qt::KeyboardModifiers modifiers) {
     LiveSettings &live = m_context.state.liveSettings();
-    const QString name = box->objectName();
+    const std::optional<LiveCheckBox> key = slotNamed<LiveCheckBox>(box->objectName());
+    if (!key)
+        return;
+    const LiveCheckBox name = *key;
     const bool shiftOnly =
         (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
         Qt::ShiftModifier;
@@ -253,15 +256,15 @@ void frmOptions::checkBoxPressed(QCheckBox *box, Qt::KeyboardModifiers modifiers
         // The main agent explains the option; the box is set against the click that follows for
         // the two options whose explanation should not change them.
         ignoreFailure([&] { m_context.agent.item(CharacterId::Main).speak(explanation(name)); });
-        if (name != LiveControl::chkHideWhenIdle)
+        if (name != LiveCheckBox::chkHideWhenIdle)
             live.setCheckState(name, opposite(live.checkState(name)));
     }
-    if (name != LiveControl::ChkTips)
+    if (name != LiveCheckBox::ChkTips)
         return;
     // The tip is part of the introduction: asking for one asks for the other.
     const auto introduce = [&] {
-        if (live.value(LiveControl::ChkIntro) == 0)
-            live.setCheckState(LiveControl::ChkIntro, Qt::Checked);
+        if (live.value(LiveCheckBox::ChkIntro) == 0)
+            live.setCheckState(LiveCheckBox::ChkIntro, Qt::Checked);
     };
     if (shiftOnly)
         ignoreFailure(introduce);
@@ -281,7 +284,7 @@ void frmOptions::ok() {
 
         bool changed = false;
         for (const SettingDefinition &text : mirroredSettings(SettingKind::Text))
-            changed = changed || live.text(mirroredControl(text)) !=
+            changed = changed || live.text(mirroredSlot<LiveTextBox>(text)) !=
                                      readSetting(text.name).value_or(QString());
         for (const SettingDefinition &box : mirroredSettings(SettingKind::CheckBox)) {
             if (changed)
@@ -289,7 +292,7 @@ void frmOptions::ok() {
             // A stored value that is no number cannot equal the box: storing the box's state
             // mends it.
             const std::optional<int> number = storedNumber(readSetting(box.name));
-            changed = !number || *number != live.value(mirroredControl(box));
+            changed = !number || *number != live.value(mirroredSlot<LiveCheckBox>(box));
         }
 
         if (changed) {
@@ -322,12 +325,12 @@ void frmOptions::cancel() {
     runUnguarded(m_context.desktop, [this] {
         LiveSettings &live = m_context.state.liveSettings();
         for (const SettingDefinition &text : mirroredSettings(SettingKind::Text))
-            live.setText(mirroredControl(text), storedText(text.name));
+            live.setText(mirroredSlot<LiveTextBox>(text), storedText(text.name));
         for (const std::string_view name : CancelRestoreOrder) {
             const SettingDefinition &box = *settingNamed(name);
             // A stored value that is no check-box state restores the box unchecked.
             const std::optional<int> number = storedNumber(readSetting(box.name));
-            live.setValue(mirroredControl(box),
+            live.setValue(mirroredSlot<LiveCheckBox>(box),
                           number && *number >= 0 && *number <= 2 ? *number : 0);
         }
         hide();

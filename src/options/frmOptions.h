@@ -38,7 +38,7 @@ public:
     void showWindow();
 
     // The texts a Shift-press on a check box speaks.
-    static QString explanation(const QString &checkBox);
+    static QString explanation(LiveCheckBox checkBox);
 
 protected:
     bool event(QEvent *event) override;
@@ -51,7 +51,7 @@ private:
     void showNameLabels();
 
     void activated();
-    void select(QLabel *label, DisplayLabel &shown, QLatin1StringView cell);
+    void select(QLabel *label, DisplayLabel &shown, Cell cell);
     void checkBoxPressed(QCheckBox *box, Qt::KeyboardModifiers modifiers);
     void ok();
     void cancel();

@@ -78,13 +78,13 @@ void GreetUser(SystemContext &context) {
         return;
     }
     const LiveSettings &live = state.liveSettings();
-    if (live.value(LiveControl::ChkIntro) == 0)
+    if (live.value(LiveCheckBox::ChkIntro) == 0)
         return;
 
     const int n = static_cast<int>(std::floor(context.random() * TipCount + 1));
     // Read whether or not it will be said, so a broken tips file shows at every start.
     const QString tip = readTip(n);
-    const QString name = live.text(LiveControl::BoxUsrName);
+    const QString name = live.text(LiveTextBox::BoxUsrName);
     const QDateTime now = context.now();
 
     PlayQuietly(main, QStringLiteral("Explain"));
@@ -95,7 +95,7 @@ void GreetUser(SystemContext &context) {
                dateText(now.date()));
     PlayQuietly(main, QStringLiteral("ExplainReturn"));
 
-    if (live.value(LiveControl::ChkTips) == 1) {
+    if (live.value(LiveCheckBox::ChkTips) == 1) {
         PlayQuietly(main, QStringLiteral("suggest"));
         main.speak(QStringLiteral("Tip Of The Day:"));
         main.speak(tip);

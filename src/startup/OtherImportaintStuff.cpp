@@ -48,16 +48,16 @@ void SaveSettings(SystemContext &context) {
     const LiveSettings &live = context.state.liveSettings();
     // In the settings table's order: the chosen character paths, the text boxes, the check boxes.
     for (const SettingDefinition &path : mirroredSettings(SettingKind::Path))
-        writeSetting(path.name, cells.text(mirroredControl(path)));
+        writeSetting(path.name, cells.text(mirroredSlot<Cell>(path)));
     for (const SettingDefinition &text : mirroredSettings(SettingKind::Text))
-        writeSetting(text.name, live.text(mirroredControl(text)));
+        writeSetting(text.name, live.text(mirroredSlot<LiveTextBox>(text)));
     for (const SettingDefinition &box : mirroredSettings(SettingKind::CheckBox))
-        writeSetting(box.name, QString::number(live.value(mirroredControl(box))));
+        writeSetting(box.name, QString::number(live.value(mirroredSlot<LiveCheckBox>(box))));
 }
 
 void ApplyStartOptions(SystemContext &context) {
     const LiveSettings &live = context.state.liveSettings();
-    if (live.value(LiveControl::ChkSmall) == 1) {
+    if (live.value(LiveCheckBox::ChkSmall) == 1) {
         const CharacterRef &main = context.state.mainCharacter();
         const CharacterRef &helper = context.state.helperCharacter();
         main.setHeight(SmallSize);
@@ -65,7 +65,7 @@ void ApplyStartOptions(SystemContext &context) {
         helper.setHeight(SmallSize);
         helper.setWidth(SmallSize);
     }
-    if (live.value(LiveControl::ChkSettingsatstart) == 1)
+    if (live.value(LiveCheckBox::ChkSettingsatstart) == 1)
         context.windows.showOptions();
 }
 
@@ -73,7 +73,7 @@ void RestorePositions(SystemContext &context) {
     const LiveSettings &live = context.state.liveSettings();
     const CharacterRef &main = context.state.mainCharacter();
     const CharacterRef &helper = context.state.helperCharacter();
-    if (live.value(LiveControl::ChkSavePosition) == 1) {
+    if (live.value(LiveCheckBox::ChkSavePosition) == 1) {
         const int mainTop = readNumber(Setting::AgentATop);
         const int mainLeft = readNumber(Setting::AgentALeft);
         const int helperTop = readNumber(Setting::AgentBTop);
@@ -82,7 +82,7 @@ void RestorePositions(SystemContext &context) {
         helper.moveTo(helperLeft, helperTop);
     }
     // A character starts with idle animation on; "Disable Idle Animation" turns it off.
-    if (live.value(LiveControl::ChkBalloon) == 1) {
+    if (live.value(LiveCheckBox::ChkBalloon) == 1) {
         main.setIdleOn(false);
         helper.setIdleOn(false);
     }
@@ -147,7 +147,7 @@ void SetHelpFile(SystemContext &context) {
 }
 
 void applyIdleAnimationChoice(SystemContext &context) {
-    const bool idleOn = context.state.liveSettings().value(LiveControl::ChkBalloon) != 1;
+    const bool idleOn = context.state.liveSettings().value(LiveCheckBox::ChkBalloon) != 1;
     for (const QLatin1StringView id : {CharacterId::Main, CharacterId::Helper})
         ignoreFailure([&] { context.agent.item(id).setIdleOn(idleOn); });
 }

@@ -36,7 +36,7 @@ QString readText(std::string_view valueName) {
 // A check box takes the stored text as a whole number; missing or empty counts as unchecked. A
 // value that is no check box state (a hand-edited "yes please", a 3) would end every start until
 // the user mended the file by hand, so it reads as unchecked and is logged.
-void fillCheckBox(LiveSettings &live, QLatin1StringView control, std::string_view valueName) {
+void fillCheckBox(LiveSettings &live, LiveCheckBox control, std::string_view valueName) {
     const QString text = readText(valueName).trimmed();
     int state = 0;
     if (!text.isEmpty()) {
@@ -77,8 +77,8 @@ StartupRun::StartupRun(SystemContext &context, QObject *parent)
     : QObject(parent), m_context(context) {
     // "Disable Idle Animation" acts at once whenever it changes, not only at the next start.
     connect(&context.state.liveSettings(), &LiveSettings::checkStateChanged, this,
-            [this](const QString &control) {
-                if (control == LiveControl::ChkBalloon)
+            [this](LiveCheckBox control) {
+                if (control == LiveCheckBox::ChkBalloon)
                     applyIdleAnimationChoice(m_context);
             });
 }
@@ -157,10 +157,10 @@ void StartupRun::readSettings() {
     m_mainPath = readText(Setting::Pth1Agent);
     m_helperPath = readText(Setting::Pth2Agent);
     for (const SettingDefinition &text : mirroredSettings(SettingKind::Text))
-        live.setText(mirroredControl(text), readText(text.name));
+        live.setText(mirroredSlot<LiveTextBox>(text), readText(text.name));
     // ChkNoIntro is the "Give Introduction" box: 1 gives the introduction.
     for (const SettingDefinition &box : mirroredSettings(SettingKind::CheckBox))
-        fillCheckBox(live, mirroredControl(box), box.name);
+        fillCheckBox(live, mirroredSlot<LiveCheckBox>(box), box.name);
 }
 
 void StartupRun::bindTables() {

@@ -11,25 +11,30 @@
 
 #include "src/state/NamedSlots.h"
 
-#include <QLatin1StringView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 namespace tw {
 
-// Object names of the hidden cells.
-namespace Cell {
-inline constexpr QLatin1StringView AA{"AA"};
-inline constexpr QLatin1StringView AB{"AB"};
-inline constexpr QLatin1StringView AgentAHeight{"AgentAHeight"};
-inline constexpr QLatin1StringView AgentAWidth{"AgentAWidth"};
-inline constexpr QLatin1StringView AgentBHeight{"AgentBHeight"};
-inline constexpr QLatin1StringView AgentBWidth{"AgentBWidth"};
-inline constexpr QLatin1StringView NewUsr{"NewUsr"};
-inline constexpr QLatin1StringView Label11{"Label11"};
-inline constexpr QLatin1StringView z{"z"};
-} // namespace Cell
+// The hidden cells, named as their labels are.
+enum class Cell {
+    AA,
+    AB,
+    AgentAHeight,
+    AgentAWidth,
+    AgentBHeight,
+    AgentBWidth,
+    NewUsr,
+    Label11,
+    z
+};
+
+template <> struct SlotNames<Cell> {
+    static constexpr std::array<std::string_view, 9> names{
+        "AA",      "AB", "AgentAHeight", "AgentAWidth", "AgentBHeight", "AgentBWidth", "NewUsr",
+        "Label11", "z"};
+};
 
 class HiddenCells : public QObject {
     Q_OBJECT
@@ -39,18 +44,17 @@ public:
 
     static QStringList names();
     // The text a cell holds before anything writes it.
-    static QString startingText(const QString &name);
+    static QString startingText(Cell cell);
 
-    // A name that is no cell is a defect in the program: these raise std::out_of_range for it.
-    QString text(const QString &name) const;
-    void setText(const QString &name, const QString &text);
+    QString text(Cell cell) const { return m_texts.at(cell); }
+    void setText(Cell cell, const QString &text);
 
 signals:
     // Emitted only when the text really changes.
-    void textChanged(const QString &name, const QString &text);
+    void textChanged(tw::Cell cell, const QString &text);
 
 private:
-    NamedSlots<QString> m_texts{"hidden cell"};
+    NamedSlots<Cell, QString> m_texts;
 };
 
 } // namespace tw

@@ -7,34 +7,71 @@
 
 #include "src/platform/Settings.h"
 
+#include "src/state/HiddenCells.h"
 #include "src/state/NamedSlots.h"
 
-#include <QLatin1StringView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace tw {
 
-// Object names of the live controls.
-namespace LiveControl {
-inline constexpr QLatin1StringView BoxUsrName{"BoxUsrName"};
-inline constexpr QLatin1StringView BoxStart{"BoxStart"};
-inline constexpr QLatin1StringView ChkIntro{"ChkIntro"};
-inline constexpr QLatin1StringView ChkSettingsatstart{"ChkSettingsatstart"};
-inline constexpr QLatin1StringView ChkTips{"ChkTips"};
-inline constexpr QLatin1StringView chkHideWhenIdle{"chkHideWhenIdle"};
-inline constexpr QLatin1StringView ChkSmall{"ChkSmall"};
-inline constexpr QLatin1StringView ChkSavePosition{"ChkSavePosition"};
-inline constexpr QLatin1StringView ChkBalloon{"ChkBalloon"};
-inline constexpr QLatin1StringView ShowInMsgBox{"ShowInMsgBox"};
-inline constexpr QLatin1StringView CopyToClipBoard{"CopyToClipBoard"};
-} // namespace LiveControl
+// The live text boxes and check boxes, named as their controls are, in the settings table's
+// order (checked below).
+enum class LiveTextBox { BoxUsrName, BoxStart };
+enum class LiveCheckBox {
+    ChkIntro,
+    ChkSettingsatstart,
+    ChkTips,
+    chkHideWhenIdle,
+    ChkSmall,
+    ChkSavePosition,
+    ChkBalloon,
+    ShowInMsgBox,
+    CopyToClipBoard,
+};
 
-// The object name of the control or cell a setting mirrors.
-inline QLatin1StringView mirroredControl(const SettingDefinition &definition) {
-    return QLatin1StringView(definition.mirrors.data(),
-                             static_cast<qsizetype>(definition.mirrors.size()));
+template <> struct SlotNames<LiveTextBox> {
+    static constexpr std::array<std::string_view, 2> names{"BoxUsrName", "BoxStart"};
+};
+template <> struct SlotNames<LiveCheckBox> {
+    static constexpr std::array<std::string_view, 9> names{
+        "ChkIntro",        "ChkSettingsatstart", "ChkTips",      "chkHideWhenIdle", "ChkSmall",
+        "ChkSavePosition", "ChkBalloon",         "ShowInMsgBox", "CopyToClipBoard"};
+};
+
+// Whether the settings of that kind mirror exactly the keys of Key, in the same order.
+template <typename Key> constexpr bool mirrorsEveryKeyInOrder(SettingKind kind) {
+    std::size_t next = 0;
+    for (const SettingDefinition &d : SettingDefinitions) {
+        if (d.kind != kind || d.mirrors.empty())
+            continue;
+        if (next == SlotCount<Key> || d.mirrors != SlotNames<Key>::names[next])
+            return false;
+        ++next;
+    }
+    return next == SlotCount<Key>;
+}
+static_assert(mirrorsEveryKeyInOrder<LiveTextBox>(SettingKind::Text));
+static_assert(mirrorsEveryKeyInOrder<LiveCheckBox>(SettingKind::CheckBox));
+// Whether every setting of that kind that mirrors something mirrors a key of Key.
+template <typename Key> constexpr bool mirrorsOnlyKeys(SettingKind kind) {
+    for (const SettingDefinition &d : SettingDefinitions)
+        if (d.kind == kind && !d.mirrors.empty() && !slotNamed<Key>(d.mirrors))
+            return false;
+    return true;
+}
+static_assert(mirrorsOnlyKeys<Cell>(SettingKind::Path));
+
+// The control or cell a setting mirrors; the checks above make every mirrored setting of the
+// matching kind name one.
+template <typename Key> Key mirroredSlot(const SettingDefinition &definition) {
+    if (const std::optional<Key> key = slotNamed<Key>(definition.mirrors))
+        return *key;
+    throw std::logic_error("the setting " + std::string(definition.name) +
+                           " mirrors no control of this kind");
 }
 
 class LiveSettings : public QObject {
@@ -43,36 +80,31 @@ class LiveSettings : public QObject {
 public:
     explicit LiveSettings(QObject *parent = nullptr);
 
-    // The controls, in the settings table's order: every text box and check box that mirrors a
-    // stored setting.
-    static QStringList textBoxNames();
-    static QStringList checkBoxNames();
+    // The controls' object names, in the settings table's order.
+    static QStringList textBoxNames() { return slotNameList<LiveTextBox>(); }
+    static QStringList checkBoxNames() { return slotNameList<LiveCheckBox>(); }
 
-    // A name that is no live control is a defect in the program: these raise
-    // std::out_of_range for it.
-    QString text(const QString &objectName) const;
-    void setText(const QString &objectName, const QString &text);
+    QString text(LiveTextBox box) const { return m_texts.at(box); }
+    void setText(LiveTextBox box, const QString &text);
 
-    Qt::CheckState checkState(const QString &objectName) const;
-    void setCheckState(const QString &objectName, Qt::CheckState state);
+    Qt::CheckState checkState(LiveCheckBox box) const { return m_checkStates.at(box); }
+    void setCheckState(LiveCheckBox box, Qt::CheckState state);
     // The state as the store keeps it: 0 unchecked, 1 checked, 2 the third state (note that
     // Qt numbers checked and the third state the other way round).
-    int value(const QString &objectName) const;
+    int value(LiveCheckBox box) const;
     // Raises a Failure for a number other than 0, 1 or 2 and leaves the box as it was.
-    void setValue(const QString &objectName, int value);
+    void setValue(LiveCheckBox box, int value);
     // Checked only; the third state is not checked.
-    bool isChecked(const QString &objectName) const {
-        return checkState(objectName) == Qt::Checked;
-    }
+    bool isChecked(LiveCheckBox box) const { return checkState(box) == Qt::Checked; }
 
 signals:
     // Emitted only when the value really changes.
-    void textChanged(const QString &objectName, const QString &text);
-    void checkStateChanged(const QString &objectName, Qt::CheckState state);
+    void textChanged(tw::LiveTextBox box, const QString &text);
+    void checkStateChanged(tw::LiveCheckBox box, Qt::CheckState state);
 
 private:
-    NamedSlots<QString> m_texts{"live setting"};
-    NamedSlots<Qt::CheckState> m_checkStates{"live setting"};
+    NamedSlots<LiveTextBox, QString> m_texts;
+    NamedSlots<LiveCheckBox, Qt::CheckState> m_checkStates{Qt::Unchecked};
 };
 
 } // namespace tw

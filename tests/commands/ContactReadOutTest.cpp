@@ -37,8 +37,8 @@ TEST_F(ContactReadOutTest, ReadsTheContactOutWithBothOptionsOff) {
 
 TEST_F(ContactReadOutTest, BothOptionsOnCopyThenShowTheFourLineText) {
     setContacts({Ann});
-    state.liveSettings().setValue(LiveControl::CopyToClipBoard, 1);
-    state.liveSettings().setValue(LiveControl::ShowInMsgBox, 1);
+    state.liveSettings().setValue(LiveCheckBox::CopyToClipBoard, 1);
+    state.liveSettings().setValue(LiveCheckBox::ShowInMsgBox, 1);
     EXPECT_EQ(dispatch("Ann Lee"),
               AnnReadOut + (QStringList{"Clipboard " + AnnText, "AgentB Play Write",
                                         "AgentB Speak The information on Ann has been placed in "
@@ -53,14 +53,14 @@ TEST_F(ContactReadOutTest, BothOptionsOnCopyThenShowTheFourLineText) {
 
 TEST_F(ContactReadOutTest, OptionsInTheirThirdStateAreOff) {
     setContacts({Ann});
-    state.liveSettings().setValue(LiveControl::CopyToClipBoard, 2);
-    state.liveSettings().setValue(LiveControl::ShowInMsgBox, 2);
+    state.liveSettings().setValue(LiveCheckBox::CopyToClipBoard, 2);
+    state.liveSettings().setValue(LiveCheckBox::ShowInMsgBox, 2);
     EXPECT_EQ(dispatch("Ann Lee"), AnnReadOut);
 }
 
 TEST_F(ContactReadOutTest, AClipboardThatCannotBeOpenedStillGetsTheWriteAnnouncement) {
     setContacts({Ann});
-    state.liveSettings().setValue(LiveControl::CopyToClipBoard, 1);
+    state.liveSettings().setValue(LiveCheckBox::CopyToClipBoard, 1);
     desktop.failService(ScriptedDesktop::Service::Clipboard,
                         Failure(FailureNumber::General, "clipboard busy"));
     EXPECT_EQ(dispatch("Ann Lee").mid(AnnReadOut.size()),
@@ -71,7 +71,7 @@ TEST_F(ContactReadOutTest, AClipboardThatCannotBeOpenedStillGetsTheWriteAnnounce
 
 TEST_F(ContactReadOutTest, FieldsWithoutValueAreNotSpokenAndJoinAsEmptyText) {
     setContacts({{"Bo", "", "", "", "", "", "", ""}});
-    state.liveSettings().setValue(LiveControl::ShowInMsgBox, 1);
+    state.liveSettings().setValue(LiveCheckBox::ShowInMsgBox, 1);
     // Without a last name the command's name ends in a space, and only that form matches.
     EXPECT_EQ(dispatch("Bo"), QStringList());
     EXPECT_EQ(

@@ -78,7 +78,7 @@ TEST_F(AgentEventsTest, DragCompleteStoresBothPositionsInOrder) {
     helper().moveTo(640, 300);
     take();
     // "Save Position" decides only whether start-up uses them; they are stored regardless.
-    ASSERT_EQ(state.liveSettings().value("ChkSavePosition"), 0);
+    ASSERT_EQ(state.liveSettings().value(LiveCheckBox::ChkSavePosition), 0);
     for (const char *dragged : {"AgentA", "AgentB"}) {
         emit agent.dragComplete(dragged, 1, 0, 130, 10);
         EXPECT_EQ(take(), (QStringList{"Setting AgentATop=-8", "Setting AgentALeft=120",
@@ -130,7 +130,7 @@ TEST_F(AgentEventsTest, HideWhenIdleShrinksBothAndRestoresTheRecordedSizes) {
 
     // The live check box counts, not the stored setting.
     setSetting(Setting::ChkHideWhenIdle, "0");
-    live.setCheckState("chkHideWhenIdle", Qt::Checked);
+    live.setCheckState(LiveCheckBox::chkHideWhenIdle, Qt::Checked);
     emit agent.idleStart("AgentB");
     EXPECT_EQ(sizes(), (QList<int>{0, 0, 0, 0}));
     emit agent.idleComplete("AgentB");
@@ -138,13 +138,13 @@ TEST_F(AgentEventsTest, HideWhenIdleShrinksBothAndRestoresTheRecordedSizes) {
 
     // Turned off while shrunk: they stay shrunk until it is on again and an idle period ends.
     emit agent.idleStart("AgentA");
-    live.setCheckState("chkHideWhenIdle", Qt::Unchecked);
+    live.setCheckState(LiveCheckBox::chkHideWhenIdle, Qt::Unchecked);
     emit agent.idleComplete("AgentA");
     EXPECT_EQ(sizes(), (QList<int>{0, 0, 0, 0}));
-    live.setCheckState("chkHideWhenIdle", Qt::PartiallyChecked);
+    live.setCheckState(LiveCheckBox::chkHideWhenIdle, Qt::PartiallyChecked);
     emit agent.idleComplete("AgentA");
     EXPECT_EQ(sizes(), (QList<int>{0, 0, 0, 0})) << "only checked means on";
-    live.setCheckState("chkHideWhenIdle", Qt::Checked);
+    live.setCheckState(LiveCheckBox::chkHideWhenIdle, Qt::Checked);
     emit agent.idleComplete("AgentA");
     EXPECT_EQ(sizes(), (QList<int>{100, 120, 90, 80}));
     EXPECT_FALSE(desktop.ended());
@@ -152,7 +152,7 @@ TEST_F(AgentEventsTest, HideWhenIdleShrinksBothAndRestoresTheRecordedSizes) {
 
 TEST_F(AgentEventsTest, IdleCompleteWithASizeCellThatIsNoNumberEndsTheSystem) {
     recordSizes("100", "AgentAHeight", "90", "80");
-    state.liveSettings().setCheckState("chkHideWhenIdle", Qt::Checked);
+    state.liveSettings().setCheckState(LiveCheckBox::chkHideWhenIdle, Qt::Checked);
     setSizes(0, 0, 0, 0);
     emit agent.idleComplete("AgentA");
     EXPECT_EQ(sizes(), (QList<int>{100, 0, 0, 0})) << "the steps before the bad cell ran";

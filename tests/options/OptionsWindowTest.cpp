@@ -44,9 +44,9 @@ public:
     // As after a normal start: both characters loaded, the live settings as stored.
     OptionsWindowTest() {
         loadBothCharacters();
-        state.liveSettings().setText("BoxUsrName", "Ann");
-        state.hiddenCells().setText("AA", wickPath);
-        state.hiddenCells().setText("AB", tumblePath);
+        state.liveSettings().setText(LiveTextBox::BoxUsrName, "Ann");
+        state.hiddenCells().setText(Cell::AA, wickPath);
+        state.hiddenCells().setText(Cell::AB, tumblePath);
         SaveSettings(context);
     }
     ~OptionsWindowTest() override { registry.recordWritesTo(nullptr); }
@@ -85,22 +85,23 @@ public:
             QTest::mousePress(target, button, modifiers, at);
     }
     Qt::CheckState checkState(const char *name) {
-        return state.liveSettings().checkState(QString::fromLatin1(name));
+        return state.liveSettings().checkState(slotNamed<LiveCheckBox>(name).value());
     }
     void setCheck(const char *name, Qt::CheckState checkState) {
-        state.liveSettings().setCheckState(QString::fromLatin1(name), checkState);
+        state.liveSettings().setCheckState(slotNamed<LiveCheckBox>(name).value(), checkState);
     }
 
     // Every change of a live setting as "name=value", in the order they happen. Made before the
     // window, so it hears of each change before the window reacts to it.
     struct ChangeLog {
         explicit ChangeLog(LiveSettings &live) {
-            QObject::connect(
-                &live, &LiveSettings::textChanged, &context,
-                [this](const QString &name, const QString &text) { lines << name + "=" + text; });
+            QObject::connect(&live, &LiveSettings::textChanged, &context,
+                             [this](LiveTextBox box, const QString &text) {
+                                 lines << slotLatin1(box) + u'=' + text;
+                             });
             QObject::connect(&live, &LiveSettings::checkStateChanged, &context,
-                             [this, &live](const QString &name, Qt::CheckState) {
-                                 lines << name + "=" + QString::number(live.value(name));
+                             [this, &live](LiveCheckBox box, Qt::CheckState) {
+                                 lines << slotLatin1(box) + u'=' + QString::number(live.value(box));
                              });
         }
         QObject context;
@@ -186,8 +187,9 @@ TEST_F(OptionsWindowTest, WidgetsAreTheLiveSettings) {
     open();
     LiveSettings &live = state.liveSettings();
     QTest::keyClicks(control<QLineEdit>("BoxUsrName"), "ette");
-    EXPECT_EQ(live.text("BoxUsrName"), "Annette") << "typing changes the setting at once";
-    live.setText("BoxStart", "Hello");
+    EXPECT_EQ(live.text(LiveTextBox::BoxUsrName), "Annette")
+        << "typing changes the setting at once";
+    live.setText(LiveTextBox::BoxStart, "Hello");
     EXPECT_EQ(control<QLineEdit>("BoxStart")->text(), "Hello");
 
     press("ShowInMsgBox", Qt::LeftButton, Qt::NoModifier);
@@ -206,13 +208,13 @@ TEST_F(OptionsWindowTest, WidgetsAreTheLiveSettings) {
 TEST_F(OptionsWindowTest, ActivationShowsTheCharactersAndForgetsAnUnconfirmedChoice) {
     const QString otherPath = addCharacter("Other.acs", {"Other", "", StandardAnimations});
     open();
-    EXPECT_EQ(state.hiddenCells().text("AA"), wickPath);
-    EXPECT_EQ(state.hiddenCells().text("AB"), tumblePath);
+    EXPECT_EQ(state.hiddenCells().text(Cell::AA), wickPath);
+    EXPECT_EQ(state.hiddenCells().text(Cell::AB), tumblePath);
 
     desktop.answerFileChooser(otherPath);
     click("Command5");
     EXPECT_EQ(control<QLabel>("Label9")->text(), "[Other.acs]");
-    EXPECT_EQ(state.hiddenCells().text("AA"), otherPath);
+    EXPECT_EQ(state.hiddenCells().text(Cell::AA), otherPath);
     ASSERT_EQ(desktop.fileChoosers().size(), 1u);
     EXPECT_EQ(desktop.fileChoosers()[0].dialogTitle, "Select a File");
     EXPECT_EQ(desktop.fileChoosers()[0].filter, "All Files (*.*)|*.*");
@@ -224,7 +226,7 @@ TEST_F(OptionsWindowTest, ActivationShowsTheCharactersAndForgetsAnUnconfirmedCho
     QApplication::sendEvent(&window, &activate);
     EXPECT_EQ(control<QLabel>("Label9")->text(), "Wick");
     EXPECT_EQ(control<QLabel>("Label9")->toolTip(), wickPath);
-    EXPECT_EQ(state.hiddenCells().text("AA"), wickPath);
+    EXPECT_EQ(state.hiddenCells().text(Cell::AA), wickPath);
     EXPECT_EQ(take(), QStringList{"FileChooser Select a File"}) << "nothing stored";
 }
 
@@ -255,14 +257,14 @@ TEST_F(OptionsWindowTest, ReturningFromTheFileChooserIsNoActivation) {
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&chooserWindow, &activate);
     EXPECT_EQ(chooserWindow.findChild<QLabel *>("Label10")->text(), "[Other.acs]");
-    EXPECT_EQ(chooserState.hiddenCells().text("AB"), otherPath);
+    EXPECT_EQ(chooserState.hiddenCells().text(Cell::AB), otherPath);
 
     // A real switch to another window and back does count.
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(&chooserWindow, &deactivate);
     QApplication::sendEvent(&chooserWindow, &activate);
     EXPECT_EQ(chooserWindow.findChild<QLabel *>("Label10")->text(), "Tumble");
-    EXPECT_EQ(chooserState.hiddenCells().text("AB"), tumblePath);
+    EXPECT_EQ(chooserState.hiddenCells().text(Cell::AB), tumblePath);
 }
 
 TEST_F(OptionsWindowTest, ActivationSkipsACharacterThatIsNotLoaded) {
@@ -271,7 +273,7 @@ TEST_F(OptionsWindowTest, ActivationSkipsACharacterThatIsNotLoaded) {
     EXPECT_EQ(control<QLabel>("Label9")->text(), "Wick");
     EXPECT_EQ(control<QLabel>("Label10")->text(), "[Helper Agent Name]");
     EXPECT_EQ(control<QLabel>("Label10")->toolTip(), tumblePath);
-    EXPECT_EQ(state.hiddenCells().text("AB"), tumblePath);
+    EXPECT_EQ(state.hiddenCells().text(Cell::AB), tumblePath);
 }
 
 TEST_F(OptionsWindowTest, SelectCancelledOrFailingChangesNothing) {
@@ -283,8 +285,8 @@ TEST_F(OptionsWindowTest, SelectCancelledOrFailingChangesNothing) {
     click("Command6");
     EXPECT_EQ(control<QLabel>("Label9")->text(), "Wick");
     EXPECT_EQ(control<QLabel>("Label10")->text(), "Tumble");
-    EXPECT_EQ(state.hiddenCells().text("AA"), wickPath);
-    EXPECT_EQ(state.hiddenCells().text("AB"), tumblePath);
+    EXPECT_EQ(state.hiddenCells().text(Cell::AA), wickPath);
+    EXPECT_EQ(state.hiddenCells().text(Cell::AB), tumblePath);
     EXPECT_FALSE(desktop.ended());
     EXPECT_TRUE(window.isVisible());
 }
@@ -298,7 +300,7 @@ TEST_F(OptionsWindowTest, OkWithNothingChangedOnlyHides) {
     click("Command1");
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(take(), QStringList{}) << "nothing stored, spoken or reloaded";
-    EXPECT_EQ(state.hiddenCells().text("z"), "0");
+    EXPECT_EQ(state.hiddenCells().text(Cell::z), "0");
 }
 
 TEST_F(OptionsWindowTest, OkCountsMissingValuesAsUncheckedAndEmpty) {
@@ -307,8 +309,8 @@ TEST_F(OptionsWindowTest, OkCountsMissingValuesAsUncheckedAndEmpty) {
     setRegistryApi(&fresh);
     setSetting(Setting::Pth1Agent, wickPath);
     setSetting(Setting::Pth2Agent, tumblePath);
-    state.liveSettings().setText("BoxUsrName", "");
-    state.liveSettings().setText("BoxStart", "");
+    state.liveSettings().setText(LiveTextBox::BoxUsrName, "");
+    state.liveSettings().setText(LiveTextBox::BoxStart, "");
     window.showWindow();
     fresh.recordWritesTo(&transcript);
     transcript.clear();
@@ -326,23 +328,28 @@ TEST_F(OptionsWindowTest, OkWithAnyOfTheElevenItemsChangedStoresAndConfirms) {
         QString name = "Ann";
         QString start = "Welcome To Tumblewick!";
     } cases[] = {
-        {"Give Introduction", [](LiveSettings &l) { l.setValue("ChkIntro", 1); }, "100000000"},
-        {"Display Options Window", [](LiveSettings &l) { l.setValue("ChkSettingsatstart", 1); },
-         "010000000"},
-        {"Tip of The Day", [](LiveSettings &l) { l.setValue("ChkTips", 1); }, "001000000"},
-        {"Hide when Idle", [](LiveSettings &l) { l.setValue("chkHideWhenIdle", 1); }, "000100000"},
-        {"Start Agent Small", [](LiveSettings &l) { l.setValue("ChkSmall", 2); }, "000020000"},
-        {"Save Position", [](LiveSettings &l) { l.setValue("ChkSavePosition", 1); }, "000001000"},
-        {"Disable Idle Animation", [](LiveSettings &l) { l.setValue("ChkBalloon", 1); },
+        {"Give Introduction", [](LiveSettings &l) { l.setValue(LiveCheckBox::ChkIntro, 1); },
+         "100000000"},
+        {"Display Options Window",
+         [](LiveSettings &l) { l.setValue(LiveCheckBox::ChkSettingsatstart, 1); }, "010000000"},
+        {"Tip of The Day", [](LiveSettings &l) { l.setValue(LiveCheckBox::ChkTips, 1); },
+         "001000000"},
+        {"Hide when Idle", [](LiveSettings &l) { l.setValue(LiveCheckBox::chkHideWhenIdle, 1); },
+         "000100000"},
+        {"Start Agent Small", [](LiveSettings &l) { l.setValue(LiveCheckBox::ChkSmall, 2); },
+         "000020000"},
+        {"Save Position", [](LiveSettings &l) { l.setValue(LiveCheckBox::ChkSavePosition, 1); },
+         "000001000"},
+        {"Disable Idle Animation", [](LiveSettings &l) { l.setValue(LiveCheckBox::ChkBalloon, 1); },
          "000000100"},
-        {"name, letter case only", [](LiveSettings &l) { l.setText("BoxUsrName", "ann"); },
-         "000000000", "ann"},
-        {"start-up message", [](LiveSettings &l) { l.setText("BoxStart", ""); }, "000000000", "Ann",
-         ""},
-        {"Show Information In Message Box", [](LiveSettings &l) { l.setValue("ShowInMsgBox", 1); },
-         "000000010"},
-        {"Copy Information to Clipboard", [](LiveSettings &l) { l.setValue("CopyToClipBoard", 1); },
-         "000000001"},
+        {"name, letter case only",
+         [](LiveSettings &l) { l.setText(LiveTextBox::BoxUsrName, "ann"); }, "000000000", "ann"},
+        {"start-up message", [](LiveSettings &l) { l.setText(LiveTextBox::BoxStart, ""); },
+         "000000000", "Ann", ""},
+        {"Show Information In Message Box",
+         [](LiveSettings &l) { l.setValue(LiveCheckBox::ShowInMsgBox, 1); }, "000000010"},
+        {"Copy Information to Clipboard",
+         [](LiveSettings &l) { l.setValue(LiveCheckBox::CopyToClipBoard, 1); }, "000000001"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,10 +362,10 @@ TEST_F(OptionsWindowTest, OkWithAnyOfTheElevenItemsChangedStoresAndConfirms) {
         EXPECT_FALSE(window.isVisible());
         // Back to the stored state for the next case.
         registry.recordWritesTo(nullptr);
-        state.liveSettings().setText("BoxUsrName", "Ann");
-        state.liveSettings().setText("BoxStart", "Welcome To Tumblewick!");
-        for (const QString &name : LiveSettings::checkBoxNames())
-            state.liveSettings().setValue(name, 0);
+        state.liveSettings().setText(LiveTextBox::BoxUsrName, "Ann");
+        state.liveSettings().setText(LiveTextBox::BoxStart, "Welcome To Tumblewick!");
+        for (const LiveCheckBox box : allSlots<LiveCheckBox>())
+            state.liveSettings().setValue(box, 0);
         SaveSettings(context);
     }
 }
@@ -387,7 +394,7 @@ TEST_F(OptionsWindowTest, OkAfterChangingOnlyTheHelperFileReloadsBothOnce) {
              << "AgentA Show";
     EXPECT_EQ(take(), expected) << "nothing spoken, the reload stores everything once";
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(state.hiddenCells().text("z"), "1");
+    EXPECT_EQ(state.hiddenCells().text(Cell::z), "1");
     EXPECT_EQ(agent.character("AgentB")->name(), "Other");
     EXPECT_EQ(control<QLabel>("Label10")->text(), "Other");
 }
@@ -417,7 +424,7 @@ TEST_F(OptionsWindowTest, OkWithANewNameAndANewFileStoresBothButKeepsTheCharacte
     open();
     desktop.answerFileChooser(otherPath);
     click("Command5");
-    state.liveSettings().setText("BoxUsrName", "Bo");
+    state.liveSettings().setText(LiveTextBox::BoxUsrName, "Bo");
     take();
     click("Command1");
     QStringList expected =
@@ -435,11 +442,12 @@ TEST_F(OptionsWindowTest, CancelPutsTheStoredValuesBackInItsOrder) {
     setSetting(Setting::ShowInMsgBox, "7"); // no check-box state
     open();
     LiveSettings &live = state.liveSettings();
-    live.setText("BoxUsrName", "Bo");
-    live.setText("BoxStart", "Hi");
-    for (const QString &name : LiveSettings::checkBoxNames())
-        live.setValue(name, name == "ChkSmall" || name == "ShowInMsgBox" ? 0 : 1);
-    live.setValue("chkHideWhenIdle", 0);
+    live.setText(LiveTextBox::BoxUsrName, "Bo");
+    live.setText(LiveTextBox::BoxStart, "Hi");
+    for (const LiveCheckBox box : allSlots<LiveCheckBox>())
+        live.setValue(box,
+                      box == LiveCheckBox::ChkSmall || box == LiveCheckBox::ShowInMsgBox ? 0 : 1);
+    live.setValue(LiveCheckBox::chkHideWhenIdle, 0);
 
     changes.lines.clear();
     click("Command2");
@@ -450,7 +458,7 @@ TEST_F(OptionsWindowTest, CancelPutsTheStoredValuesBackInItsOrder) {
                             "chkHideWhenIdle=1", "ChkBalloon=0", "ChkTips=0", "ChkBalloon=1",
                             "ChkSavePosition=0", "ChkSettingsatstart=0", "ChkIntro=0", "ChkSmall=2",
                             "CopyToClipBoard=0"));
-    EXPECT_EQ(live.value("ShowInMsgBox"), 0);
+    EXPECT_EQ(live.value(LiveCheckBox::ShowInMsgBox), 0);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(take(), QStringList{}) << "Cancel stores nothing";
     EXPECT_FALSE(desktop.ended());
@@ -459,10 +467,10 @@ TEST_F(OptionsWindowTest, CancelPutsTheStoredValuesBackInItsOrder) {
 TEST_F(OptionsWindowTest, HideWhenIdleActsAtOnceAndCancelTakesItBack) {
     AgentEvents events(context);
     events.connectTo(agent);
-    state.hiddenCells().setText("AgentAWidth", "100");
-    state.hiddenCells().setText("AgentAHeight", "120");
-    state.hiddenCells().setText("AgentBWidth", "90");
-    state.hiddenCells().setText("AgentBHeight", "80");
+    state.hiddenCells().setText(Cell::AgentAWidth, "100");
+    state.hiddenCells().setText(Cell::AgentAHeight, "120");
+    state.hiddenCells().setText(Cell::AgentBWidth, "90");
+    state.hiddenCells().setText(Cell::AgentBHeight, "80");
     open();
     setCheck("ChkBalloon", Qt::Checked);
     press("chkHideWhenIdle", Qt::LeftButton, Qt::NoModifier);
@@ -483,9 +491,9 @@ TEST_F(OptionsWindowTest, HideWhenIdleActsAtOnceAndCancelTakesItBack) {
 }
 
 TEST_F(OptionsWindowTest, ShiftPressExplainsTheOption) {
-    const QString hideText = frmOptions::explanation("chkHideWhenIdle");
-    const QString positionText = frmOptions::explanation("ChkSavePosition");
-    const QString tipText = frmOptions::explanation("ChkTips");
+    const QString hideText = frmOptions::explanation(LiveCheckBox::chkHideWhenIdle);
+    const QString positionText = frmOptions::explanation(LiveCheckBox::ChkSavePosition);
+    const QString tipText = frmOptions::explanation(LiveCheckBox::ChkTips);
     EXPECT_EQ(hideText, "This is the real clever part of Tumblewick. It allows you to have your "
                         "agents hide when they are not in use. Then re-appear when you press "
                         "your hot key.");
@@ -563,7 +571,7 @@ TEST_F(OptionsWindowTest, CloseBoxHidesStoresThePositionsAndKeepsTheEdits) {
     agent.character("AgentA")->moveTo(11, 22);
     agent.character("AgentB")->moveTo(33, 44);
     open();
-    state.liveSettings().setText("BoxUsrName", "Bo");
+    state.liveSettings().setText(LiveTextBox::BoxUsrName, "Bo");
     setCheck("ChkTips", Qt::Checked);
     take();
     EXPECT_FALSE(window.close()) << "the window stays in existence";

@@ -12,8 +12,8 @@ class GreetUserTest : public StartupFixture {
 protected:
     void SetUp() override {
         loadBothCharacters();
-        state.liveSettings().setText("BoxUsrName", "Ann");
-        state.liveSettings().setValue("ChkIntro", 1);
+        state.liveSettings().setText(LiveTextBox::BoxUsrName, "Ann");
+        state.liveSettings().setValue(LiveCheckBox::ChkIntro, 1);
     }
     // Runs the greeting and gives what the main agent was asked to do.
     QStringList greet() {
@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(GreetUserTest, IntroductionWithTipInOrder) {
-    state.liveSettings().setValue("ChkTips", 1);
+    state.liveSettings().setValue(LiveCheckBox::ChkTips, 1);
     draw = 0.0; // n = 1: the second row; the first is never read
     EXPECT_EQ(greet(), (QStringList{
                            "AgentA Play Explain",
@@ -72,7 +72,7 @@ TEST_F(GreetUserTest, GreetingAndTimeTexts) {
     };
     for (const auto &c : cases) {
         clockTime = c.when;
-        state.liveSettings().setText("BoxUsrName", c.name);
+        state.liveSettings().setText(LiveTextBox::BoxUsrName, c.name);
         const QStringList lines = greet();
         ASSERT_EQ(lines.size(), 5) << c.when.toString().toStdString();
         EXPECT_EQ(lines[1], "AgentA Speak " + c.greeting);
@@ -93,24 +93,24 @@ TEST_F(GreetUserTest, CheckBoxStates) {
         {2, 1, 9},
     };
     for (const auto &c : cases) {
-        state.liveSettings().setValue("ChkIntro", c.intro);
-        state.liveSettings().setValue("ChkTips", c.tips);
+        state.liveSettings().setValue(LiveCheckBox::ChkIntro, c.intro);
+        state.liveSettings().setValue(LiveCheckBox::ChkTips, c.tips);
         EXPECT_EQ(greet().size(), c.lines) << "intro " << c.intro << " tips " << c.tips;
     }
 }
 
 TEST_F(GreetUserTest, TipIsReadEvenWhenNotSaid) {
     records.removeFile(folder.path() + "/tips.mdb");
-    state.liveSettings().setValue("ChkTips", 0);
+    state.liveSettings().setValue(LiveCheckBox::ChkTips, 0);
     EXPECT_THROW(GreetUser(context), Failure);
     EXPECT_TRUE(take().isEmpty()) << "the read fails before anything is said";
 
-    state.liveSettings().setValue("ChkIntro", 0);
+    state.liveSettings().setValue(LiveCheckBox::ChkIntro, 0);
     EXPECT_NO_THROW(GreetUser(context)) << "without the introduction the file is not opened";
 }
 
 TEST_F(GreetUserTest, LastDrawNeedsThirtySixRows) {
-    state.liveSettings().setValue("ChkTips", 1);
+    state.liveSettings().setValue(LiveCheckBox::ChkTips, 1);
     draw = 34.5 / 35; // n = 35
     setTips(36);
     EXPECT_TRUE(greet().contains("AgentA Speak Tip 36"));
@@ -126,8 +126,8 @@ TEST_F(GreetUserTest, LastDrawNeedsThirtySixRows) {
 }
 
 TEST_F(GreetUserTest, FirstRunWelcomeTakesThePlaceOfTheIntroduction) {
-    state.hiddenCells().setText("NewUsr", "1");
-    state.liveSettings().setValue("ChkIntro", 0);
+    state.hiddenCells().setText(Cell::NewUsr, "1");
+    state.liveSettings().setValue(LiveCheckBox::ChkIntro, 0);
     setTips(0);
     EXPECT_EQ(greet(), (QStringList{
                            "AgentA Speak Hello! Welcome to Tumblewick!",

@@ -17,9 +17,9 @@ protected:
 };
 
 TEST_F(StartupHelpersTest, SmallStartComesBeforeSavedPositionsAndKeepsRecordedSizes) {
-    state.hiddenCells().setText("AgentAHeight", "120");
-    state.liveSettings().setValue("ChkSmall", 1);
-    state.liveSettings().setValue("ChkSavePosition", 1);
+    state.hiddenCells().setText(Cell::AgentAHeight, "120");
+    state.liveSettings().setValue(LiveCheckBox::ChkSmall, 1);
+    state.liveSettings().setValue(LiveCheckBox::ChkSavePosition, 1);
     setSetting(Setting::AgentALeft, "300");
     setSetting(Setting::AgentATop, "200");
     setSetting(Setting::AgentBLeft, "-40");
@@ -33,37 +33,37 @@ TEST_F(StartupHelpersTest, SmallStartComesBeforeSavedPositionsAndKeepsRecordedSi
         EXPECT_EQ(character->width(), 80);
         EXPECT_EQ(character->height(), 80);
     }
-    EXPECT_EQ(state.hiddenCells().text("AgentAHeight"), "120");
+    EXPECT_EQ(state.hiddenCells().text(Cell::AgentAHeight), "120");
 }
 
 TEST_F(StartupHelpersTest, StartOptionsTakeOnlyTheCheckedState) {
     for (const int value : {0, 2}) {
-        state.liveSettings().setValue("ChkSmall", value);
-        state.liveSettings().setValue("ChkSettingsatstart", value);
-        state.liveSettings().setValue("ChkSavePosition", value);
+        state.liveSettings().setValue(LiveCheckBox::ChkSmall, value);
+        state.liveSettings().setValue(LiveCheckBox::ChkSettingsatstart, value);
+        state.liveSettings().setValue(LiveCheckBox::ChkSavePosition, value);
         ApplyStartOptions(context);
         RestorePositions(context);
         EXPECT_TRUE(take().isEmpty()) << value;
         EXPECT_EQ(main().width(), 100) << value;
     }
-    state.liveSettings().setValue("ChkSettingsatstart", 1);
+    state.liveSettings().setValue(LiveCheckBox::ChkSettingsatstart, 1);
     ApplyStartOptions(context);
     EXPECT_EQ(take(), QStringList{"Window frmOptions"});
 }
 
 TEST_F(StartupHelpersTest, SavedPositionsMissingPutBothCharactersAtTheCorner) {
-    state.liveSettings().setValue("ChkSavePosition", 1);
+    state.liveSettings().setValue(LiveCheckBox::ChkSavePosition, 1);
     RestorePositions(context);
     EXPECT_EQ(take(), (QStringList{"AgentA MoveTo 0 0", "AgentB MoveTo 0 0"}));
 }
 
 TEST_F(StartupHelpersTest, DisableIdleAnimationTurnsIdlingOffForBoth) {
-    state.liveSettings().setValue("ChkBalloon", 1);
+    state.liveSettings().setValue(LiveCheckBox::ChkBalloon, 1);
     RestorePositions(context);
     EXPECT_FALSE(main().idleOn());
     EXPECT_FALSE(helper().idleOn());
 
-    state.liveSettings().setValue("ChkBalloon", 0);
+    state.liveSettings().setValue(LiveCheckBox::ChkBalloon, 0);
     applyIdleAnimationChoice(context);
     EXPECT_TRUE(main().idleOn());
     EXPECT_TRUE(helper().idleOn());
@@ -98,10 +98,10 @@ TEST_F(StartupHelpersTest, SharedCharacterNoticesAreSpokenByTheMainAgent) {
 
 TEST_F(StartupHelpersTest, ReloadCharactersUnloadsSavesAndLoadsFromTheHiddenCells) {
     const QString other = addCharacter("Ember.acs", {"Ember", "", StandardAnimations, 64, 64});
-    state.hiddenCells().setText("AA", other);
-    state.hiddenCells().setText("AB", wickPath);
-    state.hiddenCells().setText("AgentAHeight", "120");
-    state.liveSettings().setValue("ChkBalloon", 1);
+    state.hiddenCells().setText(Cell::AA, other);
+    state.hiddenCells().setText(Cell::AB, wickPath);
+    state.hiddenCells().setText(Cell::AgentAHeight, "120");
+    state.liveSettings().setValue(LiveCheckBox::ChkBalloon, 1);
 
     registry.recordWritesTo(&transcript);
     ReloadCharacters(context);
@@ -133,13 +133,14 @@ TEST_F(StartupHelpersTest, ReloadCharactersUnloadsSavesAndLoadsFromTheHiddenCell
     EXPECT_EQ(state.mainCharacter().name(), "Ember");
     EXPECT_EQ(state.label9().text, "Ember");
     EXPECT_EQ(state.label10().text, "Wick");
-    EXPECT_EQ(state.hiddenCells().text("AgentAHeight"), "120") << "sizes are not recorded again";
+    EXPECT_EQ(state.hiddenCells().text(Cell::AgentAHeight), "120")
+        << "sizes are not recorded again";
     EXPECT_FALSE(main().idleOn());
 }
 
 TEST_F(StartupHelpersTest, ReloadFailurePassesToTheCallerWithBothUnloaded) {
-    state.hiddenCells().setText("AA", folder.path() + "/missing.acs");
-    state.hiddenCells().setText("AB", tumblePath);
+    state.hiddenCells().setText(Cell::AA, folder.path() + "/missing.acs");
+    state.hiddenCells().setText(Cell::AB, tumblePath);
     EXPECT_THROW(ReloadCharacters(context), Failure);
     EXPECT_EQ(agent.character("AgentA"), nullptr);
     EXPECT_EQ(agent.character("AgentB"), nullptr);
@@ -167,14 +168,14 @@ TEST_F(StartupHelpersTest, RunPromptDefaults) {
 }
 
 TEST_F(StartupHelpersTest, SaveSettingsWritesPathsTextsAndCheckBoxStatesButNoPositions) {
-    state.hiddenCells().setText("AA", "/a.acs");
-    state.hiddenCells().setText("AB", "/b.acs");
-    state.liveSettings().setText("BoxUsrName", "Ann");
-    state.liveSettings().setText("BoxStart", "");
-    state.liveSettings().setValue("ChkIntro", 1);
-    state.liveSettings().setValue("ChkTips", 2);
-    state.liveSettings().setValue("chkHideWhenIdle", 1);
-    state.liveSettings().setValue("CopyToClipBoard", 1);
+    state.hiddenCells().setText(Cell::AA, "/a.acs");
+    state.hiddenCells().setText(Cell::AB, "/b.acs");
+    state.liveSettings().setText(LiveTextBox::BoxUsrName, "Ann");
+    state.liveSettings().setText(LiveTextBox::BoxStart, "");
+    state.liveSettings().setValue(LiveCheckBox::ChkIntro, 1);
+    state.liveSettings().setValue(LiveCheckBox::ChkTips, 2);
+    state.liveSettings().setValue(LiveCheckBox::chkHideWhenIdle, 1);
+    state.liveSettings().setValue(LiveCheckBox::CopyToClipBoard, 1);
     registry.recordWritesTo(&transcript);
 
     SaveSettings(context);

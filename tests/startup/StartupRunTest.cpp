@@ -67,12 +67,12 @@ TEST_F(StartupRunTest, NormalStart) {
     EXPECT_TRUE(state.contactsCursor().isOpen());
 
     const HiddenCells &cells = state.hiddenCells();
-    EXPECT_EQ(cells.text("AgentAHeight"), "120");
-    EXPECT_EQ(cells.text("AgentAWidth"), "100");
-    EXPECT_EQ(cells.text("AgentBHeight"), "80");
-    EXPECT_EQ(cells.text("AgentBWidth"), "90");
+    EXPECT_EQ(cells.text(Cell::AgentAHeight), "120");
+    EXPECT_EQ(cells.text(Cell::AgentAWidth), "100");
+    EXPECT_EQ(cells.text(Cell::AgentBHeight), "80");
+    EXPECT_EQ(cells.text(Cell::AgentBWidth), "90");
 
-    EXPECT_EQ(state.liveSettings().text("BoxUsrName"), "Ann");
+    EXPECT_EQ(state.liveSettings().text(LiveTextBox::BoxUsrName), "Ann");
     EXPECT_EQ(state.Common().startFolder(), "Chars");
     EXPECT_EQ(state.helpFile(), folder.path() + "/Help.chm");
     EXPECT_EQ(run.splash(), nullptr) << "a start that runs straight through never draws it";
@@ -95,12 +95,12 @@ TEST_F(StartupRunTest, StartOptionsAndPositionsFollowTheStoredCheckBoxes) {
     EXPECT_EQ(take(), Placement + QStringList({"AgentA MoveTo 0 0", "AgentB MoveTo 640 480",
                                                "Window frmOptions"}));
     EXPECT_EQ(agent.character("AgentA")->width(), 80);
-    EXPECT_EQ(state.hiddenCells().text("AgentAWidth"), "100") << "the full size is recorded";
+    EXPECT_EQ(state.hiddenCells().text(Cell::AgentAWidth), "100") << "the full size is recorded";
     EXPECT_FALSE(agent.character("AgentA")->idleOn());
     EXPECT_FALSE(agent.character("AgentB")->idleOn());
 
     // The idle choice acts at once when it changes later.
-    state.liveSettings().setValue("ChkBalloon", 0);
+    state.liveSettings().setValue(LiveCheckBox::ChkBalloon, 0);
     EXPECT_TRUE(agent.character("AgentA")->idleOn());
     EXPECT_TRUE(agent.character("AgentB")->idleOn());
 }
@@ -114,10 +114,11 @@ TEST_F(StartupRunTest, CheckBoxValuesThatAreNoStateReadAsUncheckedAndTheStartGoe
     setSetting(Setting::ShowInMsgBox, "2");
     EXPECT_EQ(run.run(), Outcome::Started);
 
-    EXPECT_EQ(state.liveSettings().value("ChkTips"), 0);
-    EXPECT_EQ(state.liveSettings().value("ChkSmall"), 0);
-    EXPECT_EQ(state.liveSettings().value("ChkSavePosition"), 0);
-    EXPECT_EQ(state.liveSettings().value("ShowInMsgBox"), 2) << "the third state is a state";
+    EXPECT_EQ(state.liveSettings().value(LiveCheckBox::ChkTips), 0);
+    EXPECT_EQ(state.liveSettings().value(LiveCheckBox::ChkSmall), 0);
+    EXPECT_EQ(state.liveSettings().value(LiveCheckBox::ChkSavePosition), 0);
+    EXPECT_EQ(state.liveSettings().value(LiveCheckBox::ShowInMsgBox), 2)
+        << "the third state is a state";
     EXPECT_TRUE(desktop.messageBoxes().empty());
     EXPECT_FALSE(desktop.ended());
 }
@@ -128,9 +129,9 @@ TEST_F(StartupRunTest, MissingCheckBoxValuesLeaveEverythingOffAndTheStartMessage
     EXPECT_EQ(run.run(), Outcome::Started);
 
     EXPECT_EQ(take(), Placement);
-    for (const QString &box : LiveSettings::checkBoxNames())
-        EXPECT_EQ(state.liveSettings().value(box), 0) << box.toStdString();
-    EXPECT_EQ(state.liveSettings().text("BoxStart"), "");
+    for (const LiveCheckBox box : allSlots<LiveCheckBox>())
+        EXPECT_EQ(state.liveSettings().value(box), 0) << slotName(box);
+    EXPECT_EQ(state.liveSettings().text(LiveTextBox::BoxStart), "");
 }
 
 TEST_F(StartupRunTest, NewUserGetsTheWizardWithoutTheInstanceCheck) {

@@ -191,11 +191,11 @@ TEST_F(WizardTest, FinishStoresTheAnswersAndStartsWithAWelcome) {
                                    "AgentA Speak My name is Wick.",
                                    "AgentA Speak If you need any help using Tumblewick "
                                    "right-click on me and press 'Help' or just say 'Help'"}));
-    EXPECT_EQ(state.hiddenCells().text("NewUsr"), "1");
+    EXPECT_EQ(state.hiddenCells().text(Cell::NewUsr), "1");
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_FALSE(run.splash()->isVisible());
-    EXPECT_EQ(state.liveSettings().text("BoxUsrName"), "Ann");
-    EXPECT_EQ(state.liveSettings().text("BoxStart"), "Hi there");
+    EXPECT_EQ(state.liveSettings().text(LiveTextBox::BoxUsrName), "Ann");
+    EXPECT_EQ(state.liveSettings().text(LiveTextBox::BoxStart), "Hi there");
     EXPECT_FALSE(desktop.ended());
 }
 

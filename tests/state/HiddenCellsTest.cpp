@@ -5,28 +5,32 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 namespace tw {
 namespace {
 
 TEST(HiddenCells, EachCellStartsWithItsDesignedText) {
-    const std::pair<QString, QString> expected[] = {
-        {"AA", "AgentA"},
-        {"AB", "AgentB"},
-        {"AgentAHeight", "AgentAHeight"},
-        {"AgentAWidth", "AgentAWidth"},
-        {"AgentBHeight", "AgentBHeight"},
-        {"AgentBWidth", "AgentBWidth"},
-        {"NewUsr", "NewUsr"},
-        {"Label11", "Label11"},
-        {"z", "z"},
+    const struct {
+        Cell cell;
+        QString name;
+        QString text;
+    } expected[] = {
+        {Cell::AA, "AA", "AgentA"},
+        {Cell::AB, "AB", "AgentB"},
+        {Cell::AgentAHeight, "AgentAHeight", "AgentAHeight"},
+        {Cell::AgentAWidth, "AgentAWidth", "AgentAWidth"},
+        {Cell::AgentBHeight, "AgentBHeight", "AgentBHeight"},
+        {Cell::AgentBWidth, "AgentBWidth", "AgentBWidth"},
+        {Cell::NewUsr, "NewUsr", "NewUsr"},
+        {Cell::Label11, "Label11", "Label11"},
+        {Cell::z, "z", "z"},
     };
     const HiddenCells cells;
     QStringList names;
-    for (const auto &[name, text] : expected) {
-        EXPECT_EQ(cells.text(name), text) << name;
-        names << name;
+    for (const auto &e : expected) {
+        EXPECT_EQ(cells.text(e.cell), e.text) << e.name;
+        EXPECT_EQ(slotNamed<Cell>(e.name), e.cell) << e.name;
+        names << e.name;
     }
     EXPECT_EQ(HiddenCells::names(), names);
 }
@@ -40,14 +44,15 @@ TEST(HiddenCells, ChangedTextIsAnnouncedOnce) {
     EXPECT_EQ(cells.text(Cell::AgentAWidth), "128");
     EXPECT_EQ(HiddenCells::startingText(Cell::AgentAWidth), "AgentAWidth");
     ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy[0][0].toString(), "AgentAWidth");
+    EXPECT_EQ(spy[0][0].value<Cell>(), Cell::AgentAWidth);
     EXPECT_EQ(spy[0][1].toString(), "128");
 }
 
-TEST(HiddenCells, NameThatIsNoCellIsADefect) {
-    HiddenCells cells;
-    EXPECT_THROW(cells.text("Z"), std::out_of_range);
-    EXPECT_THROW(cells.setText("BoxUsrName", "Ann"), std::out_of_range);
+// A misspelt cell does not compile; a name from outside is looked up exactly.
+TEST(HiddenCells, NameThatIsNoCellFindsNone) {
+    EXPECT_EQ(slotNamed<Cell>(u"Z"), std::nullopt);
+    EXPECT_EQ(slotNamed<Cell>(u"BoxUsrName"), std::nullopt);
+    EXPECT_EQ(slotNamed<Cell>(u""), std::nullopt);
 }
 
 } // namespace

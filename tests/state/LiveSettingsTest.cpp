@@ -6,39 +6,39 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 namespace tw {
 namespace {
 
-const QStringList CheckBoxes{
-    LiveControl::ChkIntro,        LiveControl::ChkSettingsatstart, LiveControl::ChkTips,
-    LiveControl::chkHideWhenIdle, LiveControl::ChkSmall,           LiveControl::ChkSavePosition,
-    LiveControl::ChkBalloon,      LiveControl::ShowInMsgBox,       LiveControl::CopyToClipBoard};
+// The object names of the settings window's controls, which the stored settings mirror.
+const QStringList CheckBoxes{"ChkIntro",        "ChkSettingsatstart", "ChkTips",
+                             "chkHideWhenIdle", "ChkSmall",           "ChkSavePosition",
+                             "ChkBalloon",      "ShowInMsgBox",       "CopyToClipBoard"};
 
 TEST(LiveSettings, ControlsAreTheOnesTheSettingsTableMirrors) {
-    EXPECT_EQ(LiveSettings::textBoxNames(),
-              (QStringList{LiveControl::BoxUsrName, LiveControl::BoxStart}));
+    EXPECT_EQ(LiveSettings::textBoxNames(), (QStringList{"BoxUsrName", "BoxStart"}));
     EXPECT_EQ(LiveSettings::checkBoxNames(), CheckBoxes);
+    for (const SettingDefinition &box : mirroredSettings(SettingKind::CheckBox))
+        EXPECT_EQ(slotName(mirroredSlot<LiveCheckBox>(box)), box.mirrors) << box.name;
 }
 
 TEST(LiveSettings, StartAsTheSettingsWindowWasDesigned) {
     const LiveSettings live;
-    EXPECT_EQ(live.text(LiveControl::BoxUsrName), "");
-    EXPECT_EQ(live.text(LiveControl::BoxStart), "Welcome To Tumblewick!");
-    for (const auto &name : CheckBoxes)
-        EXPECT_EQ(live.checkState(name), Qt::Unchecked) << name;
+    EXPECT_EQ(live.text(LiveTextBox::BoxUsrName), "");
+    EXPECT_EQ(live.text(LiveTextBox::BoxStart), "Welcome To Tumblewick!");
+    for (const LiveCheckBox box : allSlots<LiveCheckBox>())
+        EXPECT_EQ(live.checkState(box), Qt::Unchecked) << slotName(box);
 }
 
 TEST(LiveSettings, ChangedTextIsAnnouncedOnce) {
     LiveSettings live;
     QSignalSpy spy(&live, &LiveSettings::textChanged);
-    live.setText(LiveControl::BoxUsrName, "Ann");
-    live.setText(LiveControl::BoxUsrName, "Ann");
+    live.setText(LiveTextBox::BoxUsrName, "Ann");
+    live.setText(LiveTextBox::BoxUsrName, "Ann");
 
-    EXPECT_EQ(live.text(LiveControl::BoxUsrName), "Ann");
+    EXPECT_EQ(live.text(LiveTextBox::BoxUsrName), "Ann");
     ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy[0][0].toString(), "BoxUsrName");
+    EXPECT_EQ(spy[0][0].value<LiveTextBox>(), LiveTextBox::BoxUsrName);
     EXPECT_EQ(spy[0][1].toString(), "Ann");
 }
 
@@ -52,38 +52,39 @@ TEST(LiveSettings, StoredNumbersMapToTheThreeCheckStates) {
     LiveSettings live;
     QSignalSpy spy(&live, &LiveSettings::checkStateChanged);
     for (const auto &c : cases) {
-        live.setValue(LiveControl::chkHideWhenIdle, c.value);
-        EXPECT_EQ(live.checkState(LiveControl::chkHideWhenIdle), c.state) << c.value;
-        EXPECT_EQ(live.value(LiveControl::chkHideWhenIdle), c.value);
-        EXPECT_EQ(live.isChecked(LiveControl::chkHideWhenIdle), c.checked) << c.value;
+        live.setValue(LiveCheckBox::chkHideWhenIdle, c.value);
+        EXPECT_EQ(live.checkState(LiveCheckBox::chkHideWhenIdle), c.state) << c.value;
+        EXPECT_EQ(live.value(LiveCheckBox::chkHideWhenIdle), c.value);
+        EXPECT_EQ(live.isChecked(LiveCheckBox::chkHideWhenIdle), c.checked) << c.value;
     }
     ASSERT_EQ(spy.count(), 3);
-    EXPECT_EQ(spy[1][0].toString(), "chkHideWhenIdle");
+    EXPECT_EQ(spy[1][0].value<LiveCheckBox>(), LiveCheckBox::chkHideWhenIdle);
     EXPECT_EQ(spy[1][1].value<Qt::CheckState>(), Qt::PartiallyChecked);
 }
 
 TEST(LiveSettings, NumberThatIsNoCheckStateRaisesAndChangesNothing) {
     LiveSettings live;
-    live.setValue(LiveControl::ChkTips, 1);
+    live.setValue(LiveCheckBox::ChkTips, 1);
     QSignalSpy spy(&live, &LiveSettings::checkStateChanged);
     for (const int bad : {3, -1}) {
         try {
-            live.setValue(LiveControl::ChkTips, bad);
+            live.setValue(LiveCheckBox::ChkTips, bad);
             ADD_FAILURE() << bad << " was taken";
         } catch (const Failure &failure) {
             EXPECT_EQ(failure.description(), "Invalid property value");
         }
     }
-    EXPECT_EQ(live.checkState(LiveControl::ChkTips), Qt::Checked);
+    EXPECT_EQ(live.checkState(LiveCheckBox::ChkTips), Qt::Checked);
     EXPECT_EQ(spy.count(), 0);
 }
 
-TEST(LiveSettings, NameThatIsNoLiveControlIsADefect) {
-    LiveSettings live;
-    EXPECT_THROW(live.text("chkhidewhenidle"), std::out_of_range);
-    EXPECT_THROW(live.setText(LiveControl::ChkTips, "1"), std::out_of_range);
-    EXPECT_THROW(live.checkState(LiveControl::BoxStart), std::out_of_range);
-    EXPECT_THROW(live.setValue("ChkNoIntro", 1), std::out_of_range);
+// A misspelt control, or a check box asked for text, does not compile; a name from outside is
+// looked up exactly, letter case included, and only among the controls of its kind.
+TEST(LiveSettings, NameThatIsNoLiveControlFindsNone) {
+    EXPECT_EQ(slotNamed<LiveCheckBox>(u"chkhidewhenidle"), std::nullopt);
+    EXPECT_EQ(slotNamed<LiveCheckBox>(u"chkHideWhenIdle"), LiveCheckBox::chkHideWhenIdle);
+    EXPECT_EQ(slotNamed<LiveTextBox>(u"ChkTips"), std::nullopt);
+    EXPECT_EQ(slotNamed<LiveCheckBox>(u"ChkNoIntro"), std::nullopt) << "a setting, not a control";
 }
 
 } // namespace
