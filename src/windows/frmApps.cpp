@@ -12,8 +12,8 @@
 namespace tw {
 
 frmApps::frmApps(SystemContext &context, QWidget *parent)
-    : QWidget(parent, dataWindowFlags()), m_ui(new Ui::frmApps), m_context(context),
-      m_cursor(context.state.applicationsCursor()), m_chooser(context.desktop) {
+    : DataWindow(context, context.state.applicationsCursor(), parent), m_ui(new Ui::frmApps),
+      m_chooser(context.desktop) {
     m_ui->setupUi(this);
     m_fields = {m_ui->txtFields_0, m_ui->txtFields_1, m_ui->txtFields_2};
     for (std::size_t i = 0; i < m_fields.size(); ++i)
@@ -22,41 +22,19 @@ frmApps::frmApps(SystemContext &context, QWidget *parent)
     // Programs live anywhere in the file system; the chooser starts at its root.
     m_chooser.setStartFolder(QDir::rootPath());
 
-    // Entries of one line each: the list lays out thousands without measuring each.
-    m_ui->List1->setUniformItemSizes(true);
+    attach({m_ui->List1, m_ui->cmdUpdate, m_ui->cmdAdd, m_ui->cmdOK, m_ui->cmdCancel,
+            m_ui->cmdDelete, m_ui->cmdClose},
+           m_fields);
     setEditing(false);
     m_ui->cmdUpdate->setEnabled(false);
     m_ui->cmdDelete->setEnabled(false);
     lockFields(true);
     setFixedSize(sizeHint());
 
-    connectListSelection(m_ui->List1, this, [this](int row) { run([&] { selectEntry(row); }); });
-    connect(m_ui->cmdUpdate, &QPushButton::clicked, this, [this] { run([&] { editCurrent(); }); });
-    connect(m_ui->cmdAdd, &QPushButton::clicked, this, [this] { run([&] { addNew(); }); });
-    connect(m_ui->cmdOK, &QPushButton::clicked, this, [this] { run([&] { ok(); }); });
-    connect(m_ui->cmdCancel, &QPushButton::clicked, this, [this] { run([&] { cancel(); }); });
-    connect(m_ui->cmdDelete, &QPushButton::clicked, this,
-            [this] { run([&] { deleteCurrent(); }); });
     connect(m_ui->cmdBrowse, &QToolButton::clicked, this, [this] { run([&] { browse(); }); });
-    connect(m_ui->cmdClose, &QPushButton::clicked, this, &QWidget::hide);
 }
 
 frmApps::~frmApps() = default;
-
-template <typename Handler> void frmApps::run(Handler &&handler) {
-    runUnguarded(m_context.desktop, std::forward<Handler>(handler));
-}
-
-void frmApps::open() {
-    run([&] { activation(); });
-    showAndRaise(*this);
-}
-
-bool frmApps::event(QEvent *event) {
-    if (event->type() == QEvent::WindowActivate)
-        run([&] { activation(); });
-    return QWidget::event(event);
-}
 
 QString frmApps::commandLineFor(const QString &path) {
     static const QString plain = QStringLiteral("+-./:=@_%,~");
@@ -83,32 +61,14 @@ void frmApps::activation() {
 }
 
 void frmApps::selectEntry(int row) {
-    m_cursor.moveFirst();
-    m_cursor.move(row);
+    DataWindow::selectEntry(row);
     m_ui->cmdUpdate->setEnabled(true);
     m_ui->cmdDelete->setEnabled(true);
 }
 
-void frmApps::editCurrent() {
-    if (m_cursor.eof())
-        return;
-    setEditing(true);
-    m_ui->txtFields_0->setFocus();
-    if (const auto failure = guarded([&] { m_cursor.edit(); })) {
-        setEditing(false);
-        reportStoreFailure(m_context.desktop, *failure);
-        return;
-    }
-    lockFields(false);
-}
-
 void frmApps::addNew() {
-    setEditing(true);
-    if (const auto failure = guarded([&] { m_cursor.addNew(); })) {
-        setEditing(false);
-        reportStoreFailure(m_context.desktop, *failure);
+    if (!startEditing(&BoundCursor::addNew))
         return;
-    }
     m_ui->txtFields_0->setFocus();
     lockFields(false);
 }
@@ -144,18 +104,9 @@ void frmApps::cancel() {
 }
 
 void frmApps::deleteCurrent() {
-    if (m_context.desktop.messageBox(
-            QStringLiteral("Are you sure you want to delete the current Application?"),
-            MessageButtons::YesNo, MessageIcon::None,
-            QStringLiteral("Delete Confermation")) != MessageAnswer::Yes)
+    if (!deleteAfterAsking(
+            QStringLiteral("Are you sure you want to delete the current Application?")))
         return;
-    ignoreFailure([&] { m_cursor.deleteRow(); });
-    ignoreFailure([&] { m_cursor.moveNext(); });
-    ignoreFailure([&] {
-        if (m_cursor.eof())
-            m_cursor.moveLast();
-    });
-    ignoreFailure([&] { fillList(); });
     ignoreFailure([&] { m_context.agent.item(CharacterId::Main).commands().removeAll(); });
     ignoreFailure([&] { BuildMainCommands(m_context); });
 }
@@ -168,22 +119,10 @@ void frmApps::browse() {
     });
 }
 
-void frmApps::setEditing(bool editing) {
-    m_editing = editing;
-    m_ui->List1->setEnabled(!editing);
-    m_ui->cmdAdd->setEnabled(!editing);
-    m_ui->cmdUpdate->setVisible(!editing);
-    m_ui->cmdDelete->setVisible(!editing);
-    m_ui->cmdOK->setVisible(editing);
-    m_ui->cmdCancel->setVisible(editing);
+void frmApps::editingChanged(bool editing) {
     m_ui->cmdOK->setEnabled(true);
     m_ui->cmdCancel->setEnabled(true);
     m_ui->cmdBrowse->setEnabled(editing);
-}
-
-void frmApps::lockFields(bool locked) {
-    for (QLineEdit *field : m_fields)
-        field->setReadOnly(locked);
 }
 
 void frmApps::fillList() {

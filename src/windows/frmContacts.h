@@ -13,9 +13,9 @@
 // no data: it sends requests to the characters and reads a text file for the helper agent.
 
 #include "src/state/SystemContext.h"
+#include "src/windows/DataWindow.h"
 #include "src/windows/DataWindowSupport.h"
 
-#include <QWidget>
 #include <array>
 #include <memory>
 
@@ -30,43 +30,29 @@ namespace tw {
 // The address book window, captioned "Address Book": one contact at a time through the shared
 // cursor datPrimaryRS, browsed through the list, added, changed and deleted here only. Its Close
 // button hides it; while a contact is being edited, OK and Cancel are the only ways on.
-class frmContacts : public QWidget {
+class frmContacts : public DataWindow {
     Q_OBJECT
 
 public:
     explicit frmContacts(SystemContext &context, QWidget *parent = nullptr);
     ~frmContacts() override;
 
-    // Shows the window modeless and brings it to the front. Its activation runs at once, so the
-    // list is fresh even where the window manager does not make it the active window.
-    void open();
-    bool isEditing() const { return m_editing; }
-
 protected:
-    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void activation();
-    void selectEntry(int row);
-    void editCurrent();
-    void addNew();
-    void ok();
-    void cancel();
-    void deleteCurrent();
+    void activation() override;
+    void addNew() override;
+    void ok() override;
+    void cancel() override;
+    void deleteCurrent() override;
 
-    void setEditing(bool editing);
-    void lockFields(bool locked);
-    void fillList();
-    // Runs a handler; a failure it does not answer itself ends the system after naming it.
-    template <typename Handler> void run(Handler &&handler);
+    void editingChanged(bool editing) override;
+    void fillList() override;
 
     std::unique_ptr<Ui::frmContacts> m_ui;
-    SystemContext &m_context;
-    BoundCursor &m_cursor;
     std::array<QLineEdit *, 8> m_fields;
     std::array<BoundField, 8> m_bindings;
-    bool m_editing = false;
 };
 
 } // namespace tw
