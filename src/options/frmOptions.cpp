@@ -245,21 +245,20 @@ void frmOptions::select(QLabel *label, DisplayLabel &shown, Cell cell) {
 
 void frmOptions::checkBoxPressed(QCheckBox *box, Qt::KeyboardModifiers modifiers) {
     LiveSettings &live = m_context.state.liveSettings();
-    const std::optional<LiveCheckBox> key = slotNamed<LiveCheckBox>(box->objectName());
-    if (!key)
+    const std::optional<LiveCheckBox> option = slotNamed<LiveCheckBox>(box->objectName());
+    if (!option)
         return;
-    const LiveCheckBox name = *key;
     const bool shiftOnly =
         (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
         Qt::ShiftModifier;
     if (shiftOnly) {
         // The main agent explains the option; the box is set against the click that follows for
         // the two options whose explanation should not change them.
-        ignoreFailure([&] { m_context.agent.item(CharacterId::Main).speak(explanation(name)); });
-        if (name != LiveCheckBox::chkHideWhenIdle)
-            live.setCheckState(name, opposite(live.checkState(name)));
+        ignoreFailure([&] { m_context.agent.item(CharacterId::Main).speak(explanation(*option)); });
+        if (*option != LiveCheckBox::chkHideWhenIdle)
+            live.setCheckState(*option, opposite(live.checkState(*option)));
     }
-    if (name != LiveCheckBox::ChkTips)
+    if (*option != LiveCheckBox::ChkTips)
         return;
     // The tip is part of the introduction: asking for one asks for the other.
     const auto introduce = [&] {

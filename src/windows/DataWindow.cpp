@@ -17,7 +17,7 @@ DataWindow::~DataWindow() = default;
 
 void DataWindow::attach(const Controls &controls, std::span<QLineEdit *const> fields) {
     m_controls = controls;
-    m_fields = fields;
+    m_editFields = fields;
     // Entries of one line each: the list lays out thousands without measuring each.
     controls.list->setUniformItemSizes(true);
     connectListSelection(controls.list, this, [this](int row) { run([&] { selectEntry(row); }); });
@@ -50,7 +50,7 @@ void DataWindow::editCurrent() {
     if (m_cursor.eof())
         return;
     setEditing(true);
-    m_fields.front()->setFocus();
+    m_editFields.front()->setFocus();
     if (startEditing(&BoundCursor::edit))
         lockFields(false);
 }
@@ -91,7 +91,7 @@ void DataWindow::setEditing(bool editing) {
 }
 
 void DataWindow::lockFields(bool locked) {
-    for (QLineEdit *field : m_fields)
+    for (QLineEdit *field : m_editFields)
         field->setReadOnly(locked);
 }
 

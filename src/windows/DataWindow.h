@@ -82,7 +82,7 @@ protected:
 
 private:
     Controls m_controls;
-    std::span<QLineEdit *const> m_fields;
+    std::span<QLineEdit *const> m_editFields;
     bool m_editing = false;
 };
 
