@@ -180,6 +180,27 @@ TEST_F(CharacterWindowTest, SpeakingShowsTheMouthOfTheMoment) {
     EXPECT_EQ(pixelAt(mouth), red);
 }
 
+// Only the part that changes from one frame to the next is converted for the screen; whatever
+// the order of frames, the result is the frame the .acs reader draws.
+TEST_F(CharacterWindowTest, EachFrameShownIsTheWholeComposite) {
+    loadShown(QStringLiteral("AgentA"));
+    ASSERT_EQ(window()->shownImage().size(), QSize(32, 24)) << "drawn at the file's own size";
+    agent().speak(QStringLiteral("Mouths"));
+    ASSERT_TRUE(waitFor([&] { return !m_speech->requests.empty(); }));
+    const int id = m_speech->lastId;
+    const AcsFile &file = *window()->frames().file();
+    const AcsAnimation &rest = *file.findAnimation("RestPose");
+    for (const int mouth : {2, 6, 2, 0, 6, 6}) {
+        SCOPED_TRACE(mouth);
+        m_speech->listener->speechMouth(id, mouth);
+        const AcsRgbaImage rgba = file.composeFrame(rest, 0, static_cast<AcsMouth>(mouth));
+        const QImage expected(rgba.pixels.data(), rgba.width, rgba.height, rgba.width * 4,
+                              QImage::Format_RGBA8888_Premultiplied);
+        EXPECT_EQ(window()->shownImage(),
+                  expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+}
+
 TEST_F(CharacterWindowTest, FramesAreCompositedOnce) {
     loadShown(QStringLiteral("AgentA"));
     agent().play(QStringLiteral("Blink"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The character's composited frames: shared by frames that draw the same pictures, kept within
-// a budget, and drawn even when one alone is larger than the budget.
+// The character's composited frames: shared by frames that draw the same pictures, kept as
+// palette indexes at the character's own size, kept within a budget, and drawn even when one
+// alone is larger than the budget.
 #include "host/agent/view/FrameCache.h"
 #include "tests/view/TinyCharacter.h"
 
@@ -17,6 +18,15 @@ struct FrameCacheTest : ::testing::Test {
     FrameCacheTest() { file = AcsFile::open(writeTinyCharacter(dir.path()).toStdString()); }
     int index(std::string_view name) const {
         return int(file->findAnimation(name) - file->animations().data());
+    }
+    // The frame as the .acs reader draws it in RGBA, as the window paints it.
+    QImage composite(int animation, std::optional<int> mouth) const {
+        const AcsRgbaImage rgba =
+            file->composeFrame(file->animations()[std::size_t(animation)], 0,
+                               mouth ? std::optional(static_cast<AcsMouth>(*mouth)) : std::nullopt);
+        return QImage(rgba.pixels.data(), rgba.width, rgba.height, rgba.width * 4,
+                      QImage::Format_RGBA8888_Premultiplied)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     QTemporaryDir dir;
     std::shared_ptr<const AcsFile> file;
@@ -40,8 +50,30 @@ TEST_F(FrameCacheTest, FramesThatDrawTheSamePicturesShareOneComposite) {
     EXPECT_TRUE(cache.key(show, 5, std::nullopt).isEmpty()) << "no such frame";
 }
 
+TEST_F(FrameCacheTest, FramesAtTheCharactersSizeAreIndexesThatDrawTheSamePixels) {
+    FrameCache cache(file);
+    cache.setTarget(QSize(32, 24), 1.0);
+    const int rest = index("RestPose");
+    // No mouth, one lying on the body, one replacing the body (transparent around it).
+    for (const std::optional<int> mouth :
+         {std::optional<int>(), std::optional(2), std::optional(6)}) {
+        SCOPED_TRACE(mouth.value_or(-1));
+        const FrameCache::Frame &frame = cache.frame(rest, 0, mouth);
+        EXPECT_EQ(frame.image.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(frame.image.sizeInBytes(), 32 * 24);
+        EXPECT_EQ(frame.image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  composite(rest, mouth));
+    }
+    // Scaling makes colours the palette lacks: an enlarged frame is kept in ARGB.
+    cache.setTarget(QSize(64, 48), 1.0);
+    const FrameCache::Frame &large = cache.frame(rest, 0, 6);
+    EXPECT_EQ(large.image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(large.image, composite(rest, 6).scaled(64, 48));
+    EXPECT_EQ(large.opaque, QRegion(24, 24, 16, 8));
+}
+
 TEST_F(FrameCacheTest, KeepsOnlyTheRecentFramesWithinItsBudget) {
-    const qsizetype frameBytes = 32 * 24 * 4;
+    const qsizetype frameBytes = 32 * 24; // one byte a pixel
     FrameCache cache(file, 2 * frameBytes);
     cache.setTarget(QSize(32, 24), 1.0);
     const int rest = index("RestPose");

@@ -70,6 +70,15 @@ struct AcsRgbaImage {
     bool operator==(const AcsRgbaImage &) const = default;
 };
 
+// Pixels as indexes into the character's palette, one byte each, the transparent index where
+// nothing is drawn: a quarter of the memory of AcsRgbaImage. Top row first, no padding.
+struct AcsIndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    bool operator==(const AcsIndexedImage &) const = default;
+};
+
 // The notification-area icon as stored: two headerless Windows DIBs (a 1-bit AND mask and a
 // 4-bit colour image of the same size).
 struct AcsTrayIcon {

@@ -661,17 +661,15 @@ AcsRgbaImage AcsFile::composeFrame(const AcsAnimation &animation, std::size_t fr
     return out;
 }
 
-void AcsFile::composeFrame(const AcsAnimation &animation, std::size_t frameIndex,
-                           std::optional<AcsMouth> mouth, AcsRgbaImage &into) const {
+template <typename DrawRow>
+void AcsFile::composeLayers(const AcsAnimation &animation, std::size_t frameIndex,
+                            std::optional<AcsMouth> mouth, DrawRow &&drawRow) const {
     if (frameIndex >= animation.frames.size())
         fail("frame " + std::to_string(frameIndex) + " of the animation " + quoted(animation.name) +
              " was asked for, but it has " + std::to_string(animation.frames.size()) + " frames");
     const AcsFrame &frame = animation.frames[frameIndex];
     const int width = m_info.width;
     const int height = m_info.height;
-    into.width = width;
-    into.height = height;
-    into.pixels.assign(std::size_t(width) * std::size_t(height) * 4, 0);
 
     const auto draw = [&](std::uint32_t index, int left, int top) {
         if (index >= m_images.size())
@@ -684,16 +682,9 @@ void AcsFile::composeFrame(const AcsAnimation &animation, std::size_t frameIndex
         const int y0 = std::max(top, 0), y1 = std::min(top + int(img.height), height);
         if (x0 >= x1 || y0 >= y1)
             return; // outside the frame, or no pixels at all
-        const std::uint8_t transparent = m_info.transparentIndex;
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t *src =
-                img.pixels.data() + std::size_t(y - top) * img.width + std::size_t(x0 - left);
-            std::uint8_t *dst =
-                into.pixels.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x0)) * 4;
-            for (int x = x0; x < x1; ++x, ++src, dst += 4)
-                if (*src != transparent)
-                    std::memcpy(dst, &m_colors[*src], 4);
-        }
+        for (int y = y0; y < y1; ++y)
+            drawRow(x0, x1, y,
+                    img.pixels.data() + std::size_t(y - top) * img.width + std::size_t(x0 - left));
     };
 
     const AcsMouthOverlay *overlay = nullptr;
@@ -709,6 +700,38 @@ void AcsFile::composeFrame(const AcsAnimation &animation, std::size_t frameIndex
         draw(frame.images[i].image, frame.images[i].x, frame.images[i].y);
     if (overlay)
         draw(overlay->image, overlay->x, overlay->y);
+}
+
+void AcsFile::composeFrame(const AcsAnimation &animation, std::size_t frameIndex,
+                           std::optional<AcsMouth> mouth, AcsRgbaImage &into) const {
+    const std::size_t width = std::size_t(m_info.width);
+    into.width = m_info.width;
+    into.height = m_info.height;
+    into.pixels.assign(width * std::size_t(m_info.height) * 4, 0);
+    const std::uint8_t transparent = m_info.transparentIndex;
+    composeLayers(
+        animation, frameIndex, mouth, [&](int x0, int x1, int y, const std::uint8_t *src) {
+            std::uint8_t *dst = into.pixels.data() + (std::size_t(y) * width + std::size_t(x0)) * 4;
+            for (int x = x0; x < x1; ++x, ++src, dst += 4)
+                if (*src != transparent)
+                    std::memcpy(dst, &m_colors[*src], 4);
+        });
+}
+
+void AcsFile::composeFrame(const AcsAnimation &animation, std::size_t frameIndex,
+                           std::optional<AcsMouth> mouth, AcsIndexedImage &into) const {
+    const std::size_t width = std::size_t(m_info.width);
+    const std::uint8_t transparent = m_info.transparentIndex;
+    into.width = m_info.width;
+    into.height = m_info.height;
+    into.pixels.assign(width * std::size_t(m_info.height), transparent);
+    composeLayers(animation, frameIndex, mouth,
+                  [&](int x0, int x1, int y, const std::uint8_t *src) {
+                      std::uint8_t *dst = into.pixels.data() + std::size_t(y) * width + x0;
+                      for (int x = x0; x < x1; ++x, ++src, ++dst)
+                          if (*src != transparent)
+                              *dst = *src;
+                  });
 }
 
 AcsCharacter AcsFile::load() const {

@@ -115,6 +115,9 @@ public:
     // The same into a buffer the caller keeps, so playing an animation allocates nothing.
     void composeFrame(const AcsAnimation &animation, std::size_t frame,
                       std::optional<AcsMouth> mouth, AcsRgbaImage &into) const;
+    // The same as palette indexes (info().transparentIndex where nothing is drawn).
+    void composeFrame(const AcsAnimation &animation, std::size_t frame,
+                      std::optional<AcsMouth> mouth, AcsIndexedImage &into) const;
 
     // Decodes every image, region, sound and the tray icon (library acs_sound) and gives every
     // problem the character does without.
@@ -145,6 +148,12 @@ private:
                                         const std::string &what) const;
     AcsImage decodeImage(std::size_t index) const;
     [[noreturn]] void fail(const std::string &reason) const;
+    // Draws the frame's images (and overlay) from the bottom layer up through draw(image, x0,
+    // x1, y, src): each row of an image's pixels that falls inside the frame, x0..x1 in frame
+    // pixels, src its first pixel (transparent ones included).
+    template <typename DrawRow>
+    void composeLayers(const AcsAnimation &animation, std::size_t frameIndex,
+                       std::optional<AcsMouth> mouth, DrawRow &&draw) const;
 
     std::unique_ptr<Source> m_source;
     std::string m_name;

@@ -81,24 +81,35 @@ void CharacterWindow::refreshFrame() {
     const QImage before = m_shown.image;
     m_shown = m_frames.frame(animation, frame, mouth);
     applyShape();
+    if (m_shown.image.isNull()) {
+        m_screen = QImage();
+        update();
+        return;
+    }
     // Most frames of an animation differ from the last in a small part (eyes, a hand, the
-    // mouth): only that part is painted and sent to the screen.
+    // mouth): only that part is converted, painted and sent to the screen.
     const QRect changed = changedArea(before, m_shown.image);
-    if (!changed.isEmpty())
-        update(changed);
+    if (changed.isEmpty())
+        return;
+    updateScreen(changed);
+    // Device pixels to the window's own, rounded outwards.
+    const qreal ratio = m_screen.devicePixelRatio();
+    update(QRectF(changed.x() / ratio, changed.y() / ratio, changed.width() / ratio,
+                  changed.height() / ratio)
+               .toAlignedRect()
+               .intersected(rect()));
 }
 
-QRect CharacterWindow::changedArea(const QImage &before, const QImage &after) const {
-    if (before.isNull() || after.isNull() || before.size() != after.size() ||
-        before.format() != after.format() || after.depth() != 32)
-        return rect();
+namespace {
+
+template <typename Pixel> QRect changedPixels(const QImage &before, const QImage &after) {
     const int width = after.width();
     const int height = after.height();
-    const auto row = [&](const QImage &image, int y) {
-        return reinterpret_cast<const quint32 *>(image.constScanLine(y));
+    const auto row = [](const QImage &image, int y) {
+        return reinterpret_cast<const Pixel *>(image.constScanLine(y));
     };
     const auto same = [&](int y) {
-        return std::memcmp(row(before, y), row(after, y), std::size_t(width) * 4) == 0;
+        return std::memcmp(row(before, y), row(after, y), std::size_t(width) * sizeof(Pixel)) == 0;
     };
     int top = 0;
     while (top < height && same(top))
@@ -111,8 +122,8 @@ QRect CharacterWindow::changedArea(const QImage &before, const QImage &after) co
     int left = width;
     int right = -1;
     for (int y = top; y <= bottom; ++y) {
-        const quint32 *a = row(before, y);
-        const quint32 *b = row(after, y);
+        const Pixel *a = row(before, y);
+        const Pixel *b = row(after, y);
         for (int x = 0; x < left; ++x)
             if (a[x] != b[x]) {
                 left = x;
@@ -124,11 +135,44 @@ QRect CharacterWindow::changedArea(const QImage &before, const QImage &after) co
                 break;
             }
     }
-    // Device pixels to the window's own, rounded outwards.
-    const qreal ratio = after.devicePixelRatio();
-    return QRectF(left / ratio, top / ratio, (right - left + 1) / ratio, (bottom - top + 1) / ratio)
-        .toAlignedRect()
-        .intersected(rect());
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+QRect CharacterWindow::changedArea(const QImage &before, const QImage &after) {
+    const QRect all(QPoint(0, 0), after.size());
+    if (before.isNull() || after.isNull() || before.size() != after.size() ||
+        before.format() != after.format() || before.devicePixelRatio() != after.devicePixelRatio())
+        return all;
+    // Frames of one character share its palette, so equal indexes are equal colours.
+    if (after.format() == QImage::Format_Indexed8)
+        return changedPixels<quint8>(before, after);
+    if (after.depth() == 32)
+        return changedPixels<quint32>(before, after);
+    return all;
+}
+
+void CharacterWindow::updateScreen(const QRect &changed) {
+    const QImage &frame = m_shown.image;
+    if (frame.format() != QImage::Format_Indexed8) {
+        m_screen = frame; // shared, not copied
+        return;
+    }
+    if (m_screen.size() != frame.size() ||
+        m_screen.format() != QImage::Format_ARGB32_Premultiplied ||
+        m_screen.devicePixelRatio() != frame.devicePixelRatio() || changed.size() == frame.size()) {
+        m_screen = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return;
+    }
+    // The palette's colours are opaque and the transparent index is 0: already premultiplied.
+    const QList<QRgb> colors = frame.colorTable();
+    for (int y = changed.top(); y <= changed.bottom(); ++y) {
+        const uchar *from = frame.constScanLine(y) + changed.left();
+        auto *to = reinterpret_cast<QRgb *>(m_screen.scanLine(y)) + changed.left();
+        for (int x = 0; x < changed.width(); ++x)
+            to[x] = colors[from[x]];
+    }
 }
 
 void CharacterWindow::applyShape() {
@@ -178,10 +222,10 @@ void CharacterWindow::refreshVisibility() {
 void CharacterWindow::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (m_shown.image.isNull())
+    if (m_screen.isNull())
         painter.fillRect(rect(), Qt::transparent);
     else
-        painter.drawImage(QPoint(0, 0), m_shown.image);
+        painter.drawImage(QPoint(0, 0), m_screen);
     ++m_paints;
     emit painted();
 }

@@ -49,8 +49,9 @@ public:
     void popupMenu(const QPoint &globalPos);
     QMenu *openMenu() const { return m_menu; }
 
-    // The frame on show (device pixels), for tests and benchmarks.
-    const QImage &shownImage() const { return m_shown.image; }
+    // The frame on show as painted (ARGB32 premultiplied, device pixels), for tests and
+    // benchmarks.
+    const QImage &shownImage() const { return m_screen; }
     const FrameCache &frames() const { return m_frames; }
     int paints() const { return m_paints; }
 
@@ -71,13 +72,19 @@ protected:
 private:
     EngineCharacter *character() const;
     void applyShape();
-    // The part of the window where two frames differ (all of it when they cannot be compared).
-    QRect changedArea(const QImage &before, const QImage &after) const;
+    // The part of the frame where two frames differ, in device pixels (all of it when they
+    // cannot be compared).
+    static QRect changedArea(const QImage &before, const QImage &after);
+    // Brings m_screen up to the frame shown within the changed part (device pixels).
+    void updateScreen(const QRect &changed);
 
     AgentEngine &m_engine;
     std::string m_id;
     FrameCache m_frames;
     FrameCache::Frame m_shown;
+    // The frame shown, as painted: a kept frame of palette indexes is converted here, only
+    // where it differs from the one before.
+    QImage m_screen;
     QRegion m_shapeApplied;
     bool m_shapeValid = false;
     QByteArray m_shownKey; // FrameCache::key of the frame shown

@@ -4,10 +4,20 @@
 #include <QBitmap>
 #include <QtDebug>
 
+#include <cstring>
+
 namespace tw {
 
 FrameCache::FrameCache(std::shared_ptr<const AcsFile> file, qsizetype budget)
-    : m_file(std::move(file)), m_frames(budget) {}
+    : m_file(std::move(file)), m_frames(budget) {
+    if (!m_file)
+        return;
+    const AcsCharacterInfo &info = m_file->info();
+    m_colors.resize(256, qRgb(0, 0, 0));
+    for (std::size_t i = 0; i < info.palette.size() && i < 256; ++i)
+        m_colors[qsizetype(i)] = qRgb(info.palette[i].r, info.palette[i].g, info.palette[i].b);
+    m_colors[info.transparentIndex] = qRgba(0, 0, 0, 0);
+}
 
 void FrameCache::setTarget(QSize deviceSize, qreal devicePixelRatio) {
     if (deviceSize == m_target && devicePixelRatio == m_ratio)
@@ -81,9 +91,13 @@ FrameCache::Frame FrameCache::compose(int animation, int frameIndex, std::option
         return {};
     }
     ++m_made;
-    const QImage wrapped(m_scratch.pixels.data(), m_scratch.width, m_scratch.height,
-                         m_scratch.width * 4, QImage::Format_RGBA8888_Premultiplied);
-    QImage image = wrapped.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage indexed(m_scratch.width, m_scratch.height, QImage::Format_Indexed8);
+    indexed.setColorTable(m_colors);
+    for (int y = 0; y < m_scratch.height; ++y)
+        std::memcpy(indexed.scanLine(y),
+                    m_scratch.pixels.data() + std::size_t(y) * std::size_t(m_scratch.width),
+                    std::size_t(m_scratch.width));
+    QImage image = indexed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.size() != m_target) {
         // Drawn pixels stay crisp when enlarged (high-density screens, bigger characters);
         // shrinking averages them so thin lines do not vanish.
@@ -95,6 +109,9 @@ FrameCache::Frame FrameCache::compose(int animation, int frameIndex, std::option
     Frame f;
     // Half-transparent edge pixels below the threshold let clicks through to what is behind.
     f.opaque = QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+    // At its own size the frame holds only the palette's colours: kept as indexes.
+    if (indexed.size() == m_target)
+        image = std::move(indexed);
     image.setDevicePixelRatio(m_ratio);
     f.image = std::move(image);
     return f;

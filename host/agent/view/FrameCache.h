@@ -2,9 +2,11 @@
 #pragma once
 
 // Composited frames of one character at the size it is shown, ready to paint: the .acs reader
-// draws the frame's images (and a mouth overlay) into premultiplied RGBA, which is scaled to
-// the window's size in device pixels once and kept, with the region of its opaque pixels for
-// the window's input shape. A resting or idling character so costs a blit per frame change.
+// draws the frame's images (and a mouth overlay) into indexes of the character's palette. A
+// frame shown at the character's own size is kept so, one byte a pixel; one scaled to another
+// size is kept in premultiplied ARGB, as scaling makes new colours. Each is kept with the
+// region of its opaque pixels for the window's input shape. A resting or idling character so
+// costs a copy of the changed pixels per frame change.
 // Frames are known by what they draw (their images, places and mouth), so frames of different
 // animations that show the same pictures share one composite, and only the recently shown are
 // kept, within a budget of a few megabytes.
@@ -26,12 +28,15 @@ namespace tw {
 class FrameCache {
 public:
     struct Frame {
-        QImage image;   // ARGB32 premultiplied, in device pixels, with the device pixel ratio
+        // Indexed8 with the palette (transparent where nothing is drawn) or ARGB32
+        // premultiplied, in device pixels, with the device pixel ratio
+        QImage image;
         QRegion opaque; // device pixels
     };
 
-    // Budget for the frames kept, in bytes of pixels: some sixty frames of 128x128.
-    static constexpr qsizetype DefaultBudget = 4 * 1024 * 1024;
+    // Budget for the frames kept, in bytes of pixels: some 120 frames of 128x128, or a long
+    // idle animation of a large character.
+    static constexpr qsizetype DefaultBudget = 2 * 1024 * 1024;
 
     explicit FrameCache(std::shared_ptr<const AcsFile> file, qsizetype budget = DefaultBudget);
 
@@ -58,7 +63,8 @@ private:
     QCache<QByteArray, Frame> m_frames;
     QSize m_target;
     qreal m_ratio = 1.0;
-    AcsRgbaImage m_scratch;
+    AcsIndexedImage m_scratch;
+    QList<QRgb> m_colors; // the palette, the transparent index transparent
     Frame m_empty;
     std::pair<QByteArray, Frame> m_large; // a frame larger than the whole budget
     int m_made = 0;
