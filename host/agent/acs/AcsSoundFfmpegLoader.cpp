@@ -5,20 +5,21 @@
 // not have.
 #include "host/agent/acs/AcsBytes.h"
 #include "host/agent/acs/AcsSoundFfmpeg.h"
+#include "host/agent/acs/AcsSoundFfmpegModule.h"
 
 #include <dlfcn.h>
 
+#include <array>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace tw::AcsSoundFfmpeg {
 
 namespace {
 
-using Entry = bool (*)(const std::uint8_t *, std::size_t, const AcsSoundFormat *,
-                       const std::string *, AcsSound *, std::string *) noexcept;
-
 struct Module {
-    Entry entry = nullptr;
+    TwFfmpegDecode decode = nullptr;
     std::string problem; // why it could not be loaded
 };
 
@@ -40,12 +41,25 @@ const Module &module() {
             m.problem = reason ? reason : path + " cannot be loaded";
             return m;
         }
-        m.entry = reinterpret_cast<Entry>(dlsym(handle, "tw_acs_ffmpeg_decode"));
-        if (!m.entry)
-            m.problem = path + " has no decoder in it";
+        m.decode = reinterpret_cast<TwFfmpegDecode>(dlsym(handle, TW_ACS_FFMPEG_DECODE));
+        if (!m.decode) {
+            m.problem = path + " belongs to another version of Tumblewick (it has no " +
+                        TW_ACS_FFMPEG_DECODE + ")";
+            dlclose(handle);
+        }
         return m;
     }();
     return loaded;
+}
+
+std::int16_t *room(void *context, std::size_t count) {
+    auto *samples = static_cast<std::vector<std::int16_t> *>(context);
+    try {
+        samples->resize(count);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return samples->data();
 }
 
 } // namespace
@@ -53,13 +67,16 @@ const Module &module() {
 AcsSound decode(std::span<const std::uint8_t> wave, const AcsSoundFormat &format,
                 const std::string &what) {
     const Module &m = module();
-    if (!m.entry)
+    if (!m.decode)
         throw AcsFormatError(what + " uses the " + format.codecName() +
                              " codec, and FFmpeg's decoder cannot be loaded: " + m.problem);
     AcsSound sound;
-    std::string error;
-    if (!m.entry(wave.data(), wave.size(), &format, &what, &sound, &error))
-        throw AcsFormatError(error);
+    TwFfmpegSink sink{&sound.samples, &room, 0, 0};
+    std::array<char, 1024> error{};
+    if (!m.decode(wave.data(), wave.size(), what.c_str(), &sink, error.data(), error.size()))
+        throw AcsFormatError(error.data());
+    sound.sampleRate = sink.sampleRate;
+    sound.channels = sink.channels;
     return sound;
 }
 
