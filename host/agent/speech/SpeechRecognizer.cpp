@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/speech/SpeechRecognizer.h"
 
+#include <fe.h>
 #include <fsg_model.h>
 #include <jsgf.h>
 #include <pocketsphinx.h>
@@ -57,6 +58,14 @@ ps_decoder_t *decoder(void *ps) {
     return static_cast<ps_decoder_t *>(ps);
 }
 
+fe_t *vad(void *fe) {
+    return static_cast<fe_t *>(fe);
+}
+
+// Frames the speech detector's front end gives at most per call (it may hand back the frames it
+// held from before speech was detected all at once).
+constexpr int VadFrames = 64;
+
 std::string phoneWord(const char *phone) {
     std::string w = "ph_";
     for (const char *p = phone; *p; ++p)
@@ -111,37 +120,40 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
         first = false;
     }
     loop += ";\n";
-    // Two decoders: a decoder that has run live keeps state that spoils its later whole
-    // utterance scores, so one listens live for the speech detector and the other only judges.
-    for (void **slot : {&m_ps, &m_live}) {
-        ps_decoder_t *ps = ps_init(config);
-        if (!ps) {
-            m_error = "the speech recognition model in " + acoustic + " cannot be loaded";
-            break;
-        }
-        *slot = ps;
-        for (const char *phone : PhoneSet)
-            ps_add_word(ps, phoneWord(phone).c_str(), phone, FALSE);
-        if (setJsgf(ps, Phones, loop) < 0 || ps_set_search(ps, Phones) < 0) {
-            m_error = "the speech recognizer cannot compare with free speech";
-            break;
-        }
+    ps_decoder_t *ps = ps_init(config);
+    if (!ps) {
+        m_error = "the speech recognition model in " + acoustic + " cannot be loaded";
+        return;
     }
-    if (!m_error.empty()) {
-        for (void **slot : {&m_ps, &m_live}) {
-            if (*slot)
-                ps_free(decoder(*slot));
-            *slot = nullptr;
-        }
+    m_ps = ps;
+    for (const char *phone : PhoneSet)
+        ps_add_word(ps, phoneWord(phone).c_str(), phone, FALSE);
+    if (setJsgf(ps, Phones, loop) < 0 || ps_set_search(ps, Phones) < 0) {
+        m_error = "the speech recognizer cannot compare with free speech";
+        ps_free(ps);
+        m_ps = nullptr;
+        return;
     }
+    // The speech detector is the front end's alone (it works on the sound's energy): a front end
+    // of its own, with the model's settings, listens as the audio comes. A second decoder did
+    // this before and held a second copy of the acoustic model; the judging decoder cannot,
+    // since a decoder that has run live keeps state that spoils its whole-utterance scores.
+    m_vad = fe_init_auto_r(cmd_ln_retain(ps_get_config(ps)));
+    if (!m_vad) {
+        m_error = "the speech recognizer cannot listen for speech";
+        ps_free(ps);
+        m_ps = nullptr;
+        return;
+    }
+    const auto width = std::size_t(fe_get_output_size(vad(m_vad)));
+    m_cepstra.resize(std::size_t(VadFrames) * width);
+    for (std::size_t i = 0; i < std::size_t(VadFrames); ++i)
+        m_cepstraRows.push_back(m_cepstra.data() + i * width);
 }
 
 SpeechRecognizer::~SpeechRecognizer() {
-    if (m_live) {
-        if (m_uttStarted)
-            ps_end_utt(decoder(m_live));
-        ps_free(decoder(m_live));
-    }
+    if (m_vad)
+        fe_free(vad(m_vad));
     if (m_ps)
         ps_free(decoder(m_ps));
     if (m_config)
@@ -183,8 +195,30 @@ bool SpeechRecognizer::setGrammar(const VoiceCommandGrammar &grammar) {
 }
 
 void SpeechRecognizer::startLiveUtterance() {
-    ps_start_utt(decoder(m_live));
+    fe_start_utt(vad(m_vad));
     m_uttStarted = true;
+}
+
+void SpeechRecognizer::endLiveUtterance() {
+    if (!m_uttStarted)
+        return;
+    std::int32_t frames = 0;
+    fe_end_utt(vad(m_vad), m_cepstra.data(), &frames);
+    m_uttStarted = false;
+}
+
+bool SpeechRecognizer::detectSpeech(const std::int16_t *samples, std::size_t count) {
+    fe_t *fe = vad(m_vad);
+    const std::int16_t *at = samples;
+    std::size_t left = count;
+    while (left > 0) {
+        std::int32_t frames = VadFrames;
+        const std::size_t before = left;
+        if (fe_process_frames(fe, &at, &left, m_cepstraRows.data(), &frames, nullptr) < 0 ||
+            (left == before && frames == 0))
+            break;
+    }
+    return fe_get_vad_state(fe) != 0;
 }
 
 void SpeechRecognizer::begin() {
@@ -201,9 +235,7 @@ SpeechRecognizer::Progress SpeechRecognizer::feed(const std::int16_t *samples, s
     Progress progress;
     if (!m_ps || !m_listening || count == 0)
         return progress;
-    ps_decoder_t *ps = decoder(m_live);
-    ps_process_raw(ps, samples, count, FALSE, FALSE);
-    const bool speech = ps_get_in_speech(ps) != 0;
+    const bool speech = detectSpeech(samples, count);
     if (!m_inSpeech) {
         m_preroll.insert(m_preroll.end(), samples, samples + count);
         if (m_preroll.size() > PrerollSamples)
@@ -219,8 +251,7 @@ SpeechRecognizer::Progress SpeechRecognizer::feed(const std::int16_t *samples, s
     }
     m_utterance.insert(m_utterance.end(), samples, samples + count);
     if (!speech || m_utterance.size() >= MaxUtteranceSamples) {
-        ps_end_utt(ps);
-        m_uttStarted = false;
+        endLiveUtterance();
         m_inSpeech = false;
         progress.results.push_back(recognize(m_utterance));
         m_utterance.clear();
@@ -233,9 +264,7 @@ std::optional<SpeechRecognizer::Result> SpeechRecognizer::end() {
     if (!m_ps || !m_listening)
         return std::nullopt;
     m_listening = false;
-    if (m_uttStarted)
-        ps_end_utt(decoder(m_live));
-    m_uttStarted = false;
+    endLiveUtterance();
     std::optional<Result> result;
     if (m_inSpeech)
         result = recognize(m_utterance);

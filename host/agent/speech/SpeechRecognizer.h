@@ -4,7 +4,7 @@
 // Voice commands with pocketsphinx: 16 kHz mono 16-bit audio in, recognized commands out.
 // Plain C++, used from one thread at a time (VoiceInput runs it on a worker thread).
 //
-// While listening, audio goes through a live decoder as it comes, for its speech detector: the
+// While listening, audio goes through the speech detector of a front end as it comes: the
 // start of speech is reported at once, and at the end of speech a second decoder decodes the
 // utterance's audio as a whole (steadier than the running decode) against the command grammar and
 // against a free loop of phones. A grammar decode always finds some command, whatever was
@@ -78,11 +78,16 @@ private:
     struct Decoded;
     Decoded decode(const char *search, const std::vector<std::int16_t> &audio);
     void startLiveUtterance();
+    void endLiveUtterance();
+    // True while the speech detector hears speech, after these samples.
+    bool detectSpeech(const std::int16_t *samples, std::size_t count);
 
     std::string m_error;
-    void *m_config = nullptr; // cmd_ln_t
-    void *m_ps = nullptr;     // ps_decoder_t judging whole utterances
-    void *m_live = nullptr;   // ps_decoder_t listening as the audio comes
+    void *m_config = nullptr;     // cmd_ln_t
+    void *m_ps = nullptr;         // ps_decoder_t judging whole utterances
+    void *m_vad = nullptr;        // fe_t: the speech detector, as the audio comes
+    std::vector<float> m_cepstra; // its output, not used
+    std::vector<float *> m_cepstraRows;
     Pronunciations m_pronunciations;
     std::set<std::string> m_added;
     VoiceCommandGrammar m_grammar;
