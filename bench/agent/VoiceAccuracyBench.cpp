@@ -259,7 +259,8 @@ std::vector<std::int16_t> synthesize(const fs::path &dir, const Voice &voice,
     const bool said = voice.engine == "flite"
                           ? runProgram({"flite", "-voice", voice.id, "-t", text, "-o", raw})
                           : espeakSay(voice.id, text, raw);
-    std::vector<std::string> sox = {"sox", raw, "-r", "16000", "-c", "1", "-b", "16", done};
+    // -R: the same dither every run, so runs compare.
+    std::vector<std::string> sox = {"sox", "-R", raw, "-r", "16000", "-c", "1", "-b", "16", done};
     sox.insert(sox.end(), condition.soxEffects.begin(), condition.soxEffects.end());
     if (!said || !runProgram(sox))
         return {};

@@ -57,9 +57,10 @@ protected:
     static std::vector<std::int16_t> say(const std::string &text, const std::string &voice) {
         const std::string name =
             (dir / (voice + "_" + std::to_string(std::hash<std::string>{}(text)))).string();
+        // -R: sox dithers with a fresh random seed otherwise, so each run would hear other audio.
         if (!runProgram({"flite", "-voice", voice, "-t", text, "-o", name + ".raw.wav"}) ||
-            !runProgram(
-                {"sox", name + ".raw.wav", "-r", "16000", "-c", "1", "-b", "16", name + ".wav"}))
+            !runProgram({"sox", "-R", name + ".raw.wav", "-r", "16000", "-c", "1", "-b", "16",
+                         name + ".wav"}))
             return {};
         return test::readWaveSamples(name + ".wav");
     }
