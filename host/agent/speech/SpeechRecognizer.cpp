@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace tw {
 
@@ -34,25 +35,39 @@ int setJsgf(ps_decoder_t *ps, const char *name, const std::string &text) {
 }
 
 constexpr const char *Commands = "commands";
-constexpr const char *Phones = "phones";
 
-// The acoustic model's phones; each is also a word of the free phone loop.
+// The acoustic model's phones; each is also a word of the loop beside the commands.
 constexpr const char *PhoneSet[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH",
                                     "EH", "ER", "EY", "F",  "G",  "HH", "IH", "IY", "JH", "K",
                                     "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
                                     "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
 
-// Measured with synthesized voices: commands said as written fit at -7.8 per frame or better,
-// other sentences and near misses ("tell a story" for "tell a joke") at -10 or worse on the
-// whole or on their longest word.
-constexpr double MinFit = -8.0;
-constexpr double MinWordFit = -8.0;
-constexpr int LongWordFrames = 20;
+// What the loop beside the commands costs: each phone, and once more speech that is no
+// command at all. Measured with synthesized voices (bench/agent/VoiceAccuracy.md). The cost per
+// phone alone (1e-20 before) either rejects short commands ("joke") or lets long sentences
+// through; a cheaper phone with a cost for the loop as a whole weighs long other speech
+// against the commands more than short, and rejected 10 points more of it for 1 point fewer
+// commands understood.
+constexpr const char *GarbagePhoneWeight = "1e-16";
+constexpr const char *GarbageWeight = "1e-12";
+
+// A command followed by less of the loop than this is still the command: the loop takes the
+// release of a last consonant or a breath ("joke" and "tumble" in flite's kal voice), shorter
+// than any word.
+constexpr int MaxGarbageFrames = 10;
 
 // Audio kept from before the speech detector fires (it needs a few frames of speech), and the
 // longest utterance taken (a person speaking on and on is cut into pieces).
 constexpr std::size_t PrerollSamples = SpeechRecognizer::SampleRate / 2;
 constexpr std::size_t MaxUtteranceSamples = SpeechRecognizer::SampleRate * 15;
+
+// The speech detector calls speech over after this many frames (10 ms) of quiet; an utterance
+// that is not a whole command yet ends only after this much more quiet (0.5 s in all, the
+// detector's own default). Fewer than 25 frames split sentences at their pauses and let noise
+// end speech early (bench/agent/VoiceAccuracy.md).
+constexpr int DetectorQuietFrames = 25;
+constexpr std::size_t EndQuietSamples =
+    std::size_t(50 - DetectorQuietFrames) * SpeechRecognizer::SampleRate / 100;
 
 ps_decoder_t *decoder(void *ps) {
     return static_cast<ps_decoder_t *>(ps);
@@ -73,23 +88,28 @@ std::string phoneWord(const char *phone) {
     return w;
 }
 
+// The commands beside a loop of phones, each phone at a cost, in one search: speech the commands
+// explain worse than the loop does, cost included, takes the loop and is no command. A command
+// followed by other words ("stop the music") takes the command and then the loop.
+std::string withGarbage(const VoiceCommandGrammar &grammar) {
+    std::string jsgf = std::string("#JSGF V1.0;\ngrammar tumblewick;\n") +
+                       "public <heard> = /1/ <command> [<junk>] | /" + GarbageWeight +
+                       "/ <junk>;\n" + grammar.commandRules() + "<junk> = (";
+    bool first = true;
+    for (const char *phone : PhoneSet) {
+        jsgf += std::string(first ? "/" : " | /") + GarbagePhoneWeight + "/ " + phoneWord(phone);
+        first = false;
+    }
+    jsgf += ")+;\n";
+    return jsgf;
+}
+
+// Silences, noises and the search's empty steps ("(NULL)") are no words.
 bool isFiller(const char *word) {
-    return !word || word[0] == '<' || word[0] == '[' || word[0] == '\0';
+    return !word || word[0] == '<' || word[0] == '[' || word[0] == '(' || word[0] == '\0';
 }
 
 } // namespace
-
-struct SpeechRecognizer::Decoded {
-    std::string hypothesis;
-    struct Word {
-        std::string word;
-        int first = 0;
-        int last = 0;
-        double acoustic = 0;
-    };
-    std::vector<Word> words;
-    std::vector<double> perFrame; // acoustic score spread over each segment's frames
-};
 
 std::string SpeechRecognizer::defaultModelFolder() {
     if (const char *env = std::getenv("TUMBLEWICK_SPEECH_MODEL"); env && *env)
@@ -113,13 +133,6 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
         return;
     }
     m_config = config;
-    std::string loop = "#JSGF V1.0;\ngrammar phones;\npublic <loop> = <phone>+;\n<phone> = ";
-    bool first = true;
-    for (const char *phone : PhoneSet) {
-        loop += (first ? "" : " | ") + phoneWord(phone);
-        first = false;
-    }
-    loop += ";\n";
     ps_decoder_t *ps = ps_init(config);
     if (!ps) {
         m_error = "the speech recognition model in " + acoustic + " cannot be loaded";
@@ -128,17 +141,15 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
     m_ps = ps;
     for (const char *phone : PhoneSet)
         ps_add_word(ps, phoneWord(phone).c_str(), phone, FALSE);
-    if (setJsgf(ps, Phones, loop) < 0 || ps_set_search(ps, Phones) < 0) {
-        m_error = "the speech recognizer cannot compare with free speech";
-        ps_free(ps);
-        m_ps = nullptr;
-        return;
-    }
     // The speech detector is the front end's alone (it works on the sound's energy): a front end
     // of its own, with the model's settings, listens as the audio comes. A second decoder did
     // this before and held a second copy of the acoustic model; the judging decoder cannot,
     // since a decoder that has run live keeps state that spoils its whole-utterance scores.
-    m_vad = fe_init_auto_r(cmd_ln_retain(ps_get_config(ps)));
+    cmd_ln_t *shared = ps_get_config(ps);
+    const long quietFrames = cmd_ln_int_r(shared, "-vad_postspeech");
+    cmd_ln_set_int_r(shared, "-vad_postspeech", DetectorQuietFrames);
+    m_vad = fe_init_auto_r(cmd_ln_retain(shared));
+    cmd_ln_set_int_r(shared, "-vad_postspeech", quietFrames);
     if (!m_vad) {
         m_error = "the speech recognizer cannot listen for speech";
         ps_free(ps);
@@ -182,7 +193,8 @@ bool SpeechRecognizer::setGrammar(const VoiceCommandGrammar &grammar) {
                          [this](const std::string &w) { return m_added.contains(w); });
         if (!ok)
             m_error = "a word of the voice commands cannot be added to the dictionary";
-        else if (setJsgf(ps, Commands, grammar.jsgf()) < 0) {
+        else if (setJsgf(ps, Commands, withGarbage(grammar)) < 0 ||
+                 ps_set_search(ps, Commands) < 0) {
             m_error = "the speech recognizer refused the voice commands' grammar";
             ok = false;
         }
@@ -226,15 +238,28 @@ void SpeechRecognizer::begin() {
         return;
     m_listening = true;
     m_inSpeech = false;
+    m_quietSamples = 0;
+    m_early.reset();
     m_preroll.clear();
     m_utterance.clear();
+    // Each time listening starts the detector learns the room's noise afresh.
+    fe_start_stream(vad(m_vad));
     startLiveUtterance();
 }
 
 SpeechRecognizer::Progress SpeechRecognizer::feed(const std::int16_t *samples, std::size_t count) {
     Progress progress;
-    if (!m_ps || !m_listening || count == 0)
+    if (!m_ps || !m_listening)
         return progress;
+    // In steps of the detector's frames, so speech that starts and ends within one piece of
+    // audio is heard, and its end is seen where it happens.
+    constexpr std::size_t Step = SampleRate / 100;
+    for (std::size_t at = 0; at < count; at += Step)
+        step(samples + at, std::min(Step, count - at), progress);
+    return progress;
+}
+
+void SpeechRecognizer::step(const std::int16_t *samples, std::size_t count, Progress &progress) {
     const bool speech = detectSpeech(samples, count);
     if (!m_inSpeech) {
         m_preroll.insert(m_preroll.end(), samples, samples + count);
@@ -247,17 +272,39 @@ SpeechRecognizer::Progress SpeechRecognizer::feed(const std::int16_t *samples, s
             m_utterance = m_preroll;
             m_preroll.clear();
         }
-        return progress;
+        return;
     }
     m_utterance.insert(m_utterance.end(), samples, samples + count);
-    if (!speech || m_utterance.size() >= MaxUtteranceSamples) {
+    if (speech) {
+        m_quietSamples = 0;
+        m_early.reset();
+    } else {
+        m_quietSamples += count;
+    }
+    std::optional<Result> done;
+    if (m_utterance.size() >= MaxUtteranceSamples) {
+        done = recognize(m_utterance);
+    } else if (!speech) {
+        // A moment of quiet: what was said so far is decoded at once, and a whole command that
+        // nothing in the grammar goes on from is taken without waiting for the rest of the
+        // quiet. Anything else waits for the full pause, in case more words come.
+        if (!m_early) {
+            m_early = recognize(m_utterance);
+            if (m_early->target && !m_grammar.goesOn(m_early->heard))
+                done = m_early;
+        }
+        if (!done && m_quietSamples >= EndQuietSamples)
+            done = m_early;
+    }
+    if (done) {
         endLiveUtterance();
         m_inSpeech = false;
-        progress.results.push_back(recognize(m_utterance));
+        m_quietSamples = 0;
+        m_early.reset();
+        progress.results.push_back(std::move(*done));
         m_utterance.clear();
         startLiveUtterance();
     }
-    return progress;
 }
 
 std::optional<SpeechRecognizer::Result> SpeechRecognizer::end() {
@@ -269,71 +316,38 @@ std::optional<SpeechRecognizer::Result> SpeechRecognizer::end() {
     if (m_inSpeech)
         result = recognize(m_utterance);
     m_inSpeech = false;
+    m_quietSamples = 0;
+    m_early.reset();
     m_utterance.clear();
     m_preroll.clear();
     return result;
-}
-
-SpeechRecognizer::Decoded SpeechRecognizer::decode(const char *search,
-                                                   const std::vector<std::int16_t> &audio) {
-    Decoded d;
-    ps_decoder_t *ps = decoder(m_ps);
-    ps_set_search(ps, search);
-    ps_start_utt(ps);
-    ps_process_raw(ps, audio.data(), audio.size(), FALSE, TRUE);
-    ps_end_utt(ps);
-    std::int32_t score = 0;
-    if (const char *hyp = ps_get_hyp(ps, &score))
-        d.hypothesis = hyp;
-    d.perFrame.assign(std::size_t(std::max(ps_get_n_frames(ps), 0)) + 1, 0.0);
-    for (ps_seg_t *seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
-        Decoded::Word w;
-        ps_seg_frames(seg, &w.first, &w.last);
-        std::int32_t acoustic = 0, language = 0, backoff = 0;
-        ps_seg_prob(seg, &acoustic, &language, &backoff);
-        w.acoustic = acoustic;
-        const int frames = std::max(w.last - w.first + 1, 1);
-        for (int f = std::max(w.first, 0); f <= w.last && std::size_t(f) < d.perFrame.size(); ++f)
-            d.perFrame[std::size_t(f)] = double(acoustic) / frames;
-        const char *word = ps_seg_word(seg);
-        if (!isFiller(word)) {
-            w.word = word;
-            d.words.push_back(std::move(w));
-        }
-    }
-    return d;
 }
 
 SpeechRecognizer::Result SpeechRecognizer::recognize(const std::vector<std::int16_t> &utterance) {
     Result result;
     if (!m_ps || !m_hasGrammar || utterance.empty())
         return result;
-    const Decoded said = decode(Commands, utterance);
-    result.heard = said.hypothesis;
-    if (said.words.empty())
-        return result;
-    const Decoded free = decode(Phones, utterance);
-    double total = 0;
-    int frames = 0;
-    double worst = 0;
-    bool anyLong = false;
-    for (const Decoded::Word &w : said.words) {
-        double baseline = 0;
-        for (int f = std::max(w.first, 0); f <= w.last && std::size_t(f) < free.perFrame.size();
-             ++f)
-            baseline += free.perFrame[std::size_t(f)];
-        const int n = std::max(w.last - w.first + 1, 1);
-        total += w.acoustic - baseline;
-        frames += n;
-        const double fit = (w.acoustic - baseline) / n;
-        if (n >= LongWordFrames && (!anyLong || fit < worst)) {
-            worst = fit;
-            anyLong = true;
+    ps_decoder_t *ps = decoder(m_ps);
+    // Each utterance on its own: the front end's noise estimate would otherwise carry over from
+    // the utterances before, and the same words would be judged differently after other ones.
+    ps_start_stream(ps);
+    ps_start_utt(ps);
+    ps_process_raw(ps, utterance.data(), utterance.size(), FALSE, TRUE);
+    ps_end_utt(ps);
+    int garbage = 0; // frames of the loop
+    for (ps_seg_t *seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+        const char *word = ps_seg_word(seg);
+        if (isFiller(word))
+            continue;
+        if (std::string_view(word).starts_with("ph_")) {
+            int first = 0, last = 0;
+            ps_seg_frames(seg, &first, &last);
+            garbage += last - first + 1;
+            continue;
         }
+        result.heard += (result.heard.empty() ? "" : " ") + std::string(word);
     }
-    result.fit = total / std::max(frames, 1);
-    result.worstWordFit = anyLong ? worst : result.fit;
-    if (result.fit >= MinFit && result.worstWordFit >= MinWordFit)
+    if (!result.heard.empty() && garbage < MaxGarbageFrames)
         result.target = m_grammar.match(result.heard);
     return result;
 }
