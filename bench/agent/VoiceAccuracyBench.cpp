@@ -574,7 +574,7 @@ int runBench(int argc, char **argv) {
                         t.words);
         }
     }
-    std::vector<double> decode, decodeCpu, hang, toCommand;
+    std::vector<double> decode, decodeCpu, hang, toCommand, toCommandCpu;
     for (const Outcome &o : outcomes) {
         if (!o.synthesized) {
             ++missing;
@@ -589,6 +589,8 @@ int runBench(int argc, char **argv) {
             hang.push_back(o.hangMs);
             if (o.target && o.target == o.utterance->expected)
                 toCommand.push_back(o.hangMs + o.decodeMs);
+            if (o.target && o.target == o.utterance->expected)
+                toCommandCpu.push_back(o.hangMs + o.decodeCpuMs);
         }
     }
     std::printf("\nper voice\n");
@@ -611,6 +613,8 @@ int runBench(int argc, char **argv) {
     std::printf("end of words to the command (commands understood right, wall clock): median "
                 "%.0f ms, 95th %.0f ms\n",
                 percentile(toCommand, 0.5), percentile(toCommand, 0.95));
+    std::printf("  the same with the decode in processor time: median %.0f ms, 95th %.0f ms\n",
+                percentile(toCommandCpu, 0.5), percentile(toCommandCpu, 0.95));
     std::printf("recognizer with the program's grammar (%zu words): %.1f MB resident (%.1f MB "
                 "heap and other private memory, %.1f MB of mapped model files)\n",
                 first->dictionaryWords(), double(held.anonKb + held.fileKb) / 1024.0,

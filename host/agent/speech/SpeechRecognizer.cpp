@@ -148,7 +148,7 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
     cmd_ln_t *shared = ps_get_config(ps);
     const long quietFrames = cmd_ln_int_r(shared, "-vad_postspeech");
     cmd_ln_set_int_r(shared, "-vad_postspeech", DetectorQuietFrames);
-    m_vad = fe_init_auto_r(cmd_ln_retain(shared));
+    m_vad = fe_init_auto_r(shared); // it takes a reference of its own
     cmd_ln_set_int_r(shared, "-vad_postspeech", quietFrames);
     if (!m_vad) {
         m_error = "the speech recognizer cannot listen for speech";
