@@ -56,6 +56,18 @@ constexpr const char *GarbageWeight = "1e-12";
 // than any word.
 constexpr int MaxGarbageFrames = 10;
 
+// The detector's steps: 10 ms, one frame.
+constexpr std::size_t Step = SpeechRecognizer::SampleRate / 100;
+
+// Sooner than the detector: 120 ms of sound 30 dB below the utterance's loudest step and no more
+// than 6 dB above the room's level (before the speech) is the end of a command's words.
+// Measured: 80 ms takes commands from the start of sentences at the pause after their first
+// word (kal16 clean: 96 -> 84 % rejected); 120 ms rejects as much as waiting does, and the
+// command comes 70 ms sooner (median, where the room is quiet; in noise the detector decides).
+constexpr int QuickQuietSteps = 12;
+constexpr double QuietBelowPeak = 1e-3;
+constexpr double QuietAboveFloor = 4;
+
 // Audio kept from before the speech detector fires (it needs a few frames of speech), and the
 // longest utterance taken (a person speaking on and on is cut into pieces).
 constexpr std::size_t PrerollSamples = SpeechRecognizer::SampleRate / 2;
@@ -71,6 +83,13 @@ constexpr std::size_t EndQuietSamples =
 
 ps_decoder_t *decoder(void *ps) {
     return static_cast<ps_decoder_t *>(ps);
+}
+
+double energy(const std::int16_t *samples, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += double(samples[i]) * double(samples[i]);
+    return count ? sum / double(count) : 0;
 }
 
 fe_t *vad(void *fe) {
@@ -253,7 +272,6 @@ SpeechRecognizer::Progress SpeechRecognizer::feed(const std::int16_t *samples, s
         return progress;
     // In steps of the detector's frames, so speech that starts and ends within one piece of
     // audio is heard, and its end is seen where it happens.
-    constexpr std::size_t Step = SampleRate / 100;
     for (std::size_t at = 0; at < count; at += Step)
         step(samples + at, std::min(Step, count - at), progress);
     return progress;
@@ -269,12 +287,39 @@ void SpeechRecognizer::step(const std::int16_t *samples, std::size_t count, Prog
         if (speech) {
             m_inSpeech = true;
             progress.speechStarted = true;
+            // The room's level: the middle of the preroll's steps.
+            std::vector<double> levels;
+            for (std::size_t at = 0; at + Step <= m_preroll.size(); at += Step)
+                levels.push_back(energy(m_preroll.data() + at, Step));
+            std::sort(levels.begin(), levels.end());
+            m_floor = levels.empty() ? 0 : levels[levels.size() / 2];
+            m_peak = 0;
+            m_lowSteps = 0;
+            m_triedQuick = false;
             m_utterance = m_preroll;
             m_preroll.clear();
         }
         return;
     }
     m_utterance.insert(m_utterance.end(), samples, samples + count);
+    const double e = energy(samples, count);
+    m_peak = std::max(m_peak, e);
+    if (e < std::max(m_peak * QuietBelowPeak, m_floor * QuietAboveFloor)) {
+        ++m_lowSteps;
+    } else {
+        m_lowSteps = 0;
+        m_triedQuick = false;
+    }
+    // The sound fell to the room's level while the detector still waits: what was said so far
+    // is decoded, and a whole command nothing goes on from is taken at once.
+    if (speech && m_lowSteps >= QuickQuietSteps && !m_triedQuick) {
+        m_triedQuick = true;
+        Result r = recognize(m_utterance);
+        if (r.target && !m_grammar.goesOn(r.heard)) {
+            finishUtterance(std::move(r), progress);
+            return;
+        }
+    }
     if (speech) {
         m_quietSamples = 0;
         m_early.reset();
@@ -296,15 +341,18 @@ void SpeechRecognizer::step(const std::int16_t *samples, std::size_t count, Prog
         if (!done && m_quietSamples >= EndQuietSamples)
             done = m_early;
     }
-    if (done) {
-        endLiveUtterance();
-        m_inSpeech = false;
-        m_quietSamples = 0;
-        m_early.reset();
-        progress.results.push_back(std::move(*done));
-        m_utterance.clear();
-        startLiveUtterance();
-    }
+    if (done)
+        finishUtterance(std::move(*done), progress);
+}
+
+void SpeechRecognizer::finishUtterance(Result result, Progress &progress) {
+    endLiveUtterance();
+    m_inSpeech = false;
+    m_quietSamples = 0;
+    m_early.reset();
+    progress.results.push_back(std::move(result));
+    m_utterance.clear();
+    startLiveUtterance();
 }
 
 std::optional<SpeechRecognizer::Result> SpeechRecognizer::end() {

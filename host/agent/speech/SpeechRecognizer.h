@@ -71,6 +71,7 @@ public:
 
 private:
     void step(const std::int16_t *samples, std::size_t count, Progress &progress);
+    void finishUtterance(Result result, Progress &progress);
     void startLiveUtterance();
     void endLiveUtterance();
     // True while the speech detector hears speech, after these samples.
@@ -94,6 +95,10 @@ private:
     std::vector<std::int16_t> m_utterance; // since speech began
     std::size_t m_quietSamples = 0;        // since the speech detector last heard speech
     std::optional<Result> m_early;         // the utterance decoded when the quiet began
+    double m_floor = 0;        // the room's level before the speech (mean square a step)
+    double m_peak = 0;         // the utterance's loudest step
+    int m_lowSteps = 0;        // steps in a row near the room's level
+    bool m_triedQuick = false; // decoded since the sound fell
 };
 
 } // namespace tw
