@@ -259,7 +259,8 @@ std::vector<std::int16_t> synthesize(const fs::path &dir, const Voice &voice,
     const bool said = voice.engine == "flite"
                           ? runProgram({"flite", "-voice", voice.id, "-t", text, "-o", raw})
                           : espeakSay(voice.id, text, raw);
-    std::vector<std::string> sox = {"sox", raw, "-r", "16000", "-c", "1", "-b", "16", done};
+    // -R: the same dither every run, so runs compare.
+    std::vector<std::string> sox = {"sox", "-R", raw, "-r", "16000", "-c", "1", "-b", "16", done};
     sox.insert(sox.end(), condition.soxEffects.begin(), condition.soxEffects.end());
     if (!said || !runProgram(sox))
         return {};
@@ -314,8 +315,6 @@ void listen(SpeechRecognizer &recognizer, const std::vector<std::int16_t> &recor
             outcome.target = r.target;
         } else if (r.target && r.target != outcome.target) {
             outcome.wrongExtra = true;
-        }
-        if (!outcome.target) {
         }
     }
 }
@@ -378,11 +377,26 @@ VoiceCommandGrammar programGrammar(std::vector<std::string> &phrases, std::size_
     return grammar;
 }
 
-long residentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+// Resident memory in kB: the heap and other private memory, and mapped files (the model).
+struct Resident {
+    long anonKb = 0;
+    long fileKb = 0;
+};
+
+Resident resident() {
+    Resident r;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        long kb = 0;
+        fields >> key >> kb;
+        if (key == "RssAnon:")
+            r.anonKb = kb;
+        else if (key == "RssFile:")
+            r.fileKb = kb;
+    }
+    return r;
 }
 
 std::vector<std::string> split(const std::string &list) {
@@ -451,13 +465,15 @@ int runBench(int argc, char **argv) {
         utterances.push_back({p, std::nullopt, false});
 
     // The memory the recognizer holds once loaded with the program's grammar.
-    const long before = residentKb();
+    const Resident before = resident();
     auto first = std::make_unique<SpeechRecognizer>();
     if (!first->isReady() || !first->setGrammar(grammar)) {
         std::fprintf(stderr, "recognizer: %s\n", first->error().c_str());
         return 1;
     }
-    const long heldKb = residentKb() - before;
+    Resident held = resident();
+    held.anonKb -= before.anonKb;
+    held.fileKb -= before.fileKb;
 
     fs::path dir = cacheDir;
     const bool temporary = cacheDir.empty();
@@ -558,7 +574,7 @@ int runBench(int argc, char **argv) {
                         t.words);
         }
     }
-    std::vector<double> decode, decodeCpu, hang;
+    std::vector<double> decode, decodeCpu, hang, toCommand, toCommandCpu;
     for (const Outcome &o : outcomes) {
         if (!o.synthesized) {
             ++missing;
@@ -571,6 +587,10 @@ int runBench(int argc, char **argv) {
             decode.push_back(o.decodeMs);
             decodeCpu.push_back(o.decodeCpuMs);
             hang.push_back(o.hangMs);
+            if (o.target && o.target == o.utterance->expected)
+                toCommand.push_back(o.hangMs + o.decodeMs);
+            if (o.target && o.target == o.utterance->expected)
+                toCommandCpu.push_back(o.hangMs + o.decodeCpuMs);
         }
     }
     std::printf("\nper voice\n");
@@ -590,8 +610,15 @@ int runBench(int argc, char **argv) {
     std::printf("end of words to end of speech detected (speech detector): median %.0f ms, "
                 "95th %.0f ms\n",
                 percentile(hang, 0.5), percentile(hang, 0.95));
-    std::printf("recognizer with the program's grammar (%zu words): %.1f MB resident\n",
-                first->dictionaryWords(), double(heldKb) / 1024.0);
+    std::printf("end of words to the command (commands understood right, wall clock): median "
+                "%.0f ms, 95th %.0f ms\n",
+                percentile(toCommand, 0.5), percentile(toCommand, 0.95));
+    std::printf("  the same with the decode in processor time: median %.0f ms, 95th %.0f ms\n",
+                percentile(toCommandCpu, 0.5), percentile(toCommandCpu, 0.95));
+    std::printf("recognizer with the program's grammar (%zu words): %.1f MB resident (%.1f MB "
+                "heap and other private memory, %.1f MB of mapped model files)\n",
+                first->dictionaryWords(), double(held.anonKb + held.fileKb) / 1024.0,
+                double(held.anonKb) / 1024.0, double(held.fileKb) / 1024.0);
     if (missing)
         std::printf("%d recordings could not be made (flite, sox or espeak-ng missing?)\n",
                     missing);

@@ -49,6 +49,7 @@ protected:
         g.addCommand("AgentA", "TellJoke", VoiceGrammar::parse("(Tell [a] Joke|Joke)"));
         g.addCommand("AgentA", "TimeNow", VoiceGrammar::parse("What time is it"));
         g.addCommand("AgentB", "ReadNotes", VoiceGrammar::parse("Read [my] Notes"));
+        g.addCommand("AgentA", "Stop", VoiceGrammar::parse("Stop"));
         g.addCharacterName("AgentB", "Tumble");
         ASSERT_TRUE(recognizer->setGrammar(g)) << recognizer->error();
     }
@@ -57,9 +58,10 @@ protected:
     static std::vector<std::int16_t> say(const std::string &text, const std::string &voice) {
         const std::string name =
             (dir / (voice + "_" + std::to_string(std::hash<std::string>{}(text)))).string();
+        // -R: sox dithers with a fresh random seed otherwise, so each run would hear other audio.
         if (!runProgram({"flite", "-voice", voice, "-t", text, "-o", name + ".raw.wav"}) ||
-            !runProgram(
-                {"sox", name + ".raw.wav", "-r", "16000", "-c", "1", "-b", "16", name + ".wav"}))
+            !runProgram({"sox", "-R", name + ".raw.wav", "-r", "16000", "-c", "1", "-b", "16",
+                         name + ".wav"}))
             return {};
         return test::readWaveSamples(name + ".wav");
     }
@@ -96,6 +98,7 @@ TEST_F(Recognizer, SpokenCommandsAndNamesBecomeTheirTargets) {
         {{"what time is it", "kal"}, {"AgentA", "TimeNow"}},
         {{"read my notes", "rms"}, {"AgentB", "ReadNotes"}},
         {{"tumble", "kal"}, {"AgentB", ""}},
+        {{"stop", "slt"}, {"AgentA", "Stop"}},
     };
     for (const auto &[spoken, target] : cases) {
         const auto speech = say(spoken.first, spoken.second);
@@ -110,8 +113,9 @@ TEST_F(Recognizer, SpokenCommandsAndNamesBecomeTheirTargets) {
 }
 
 TEST_F(Recognizer, OtherSpeechIsHeardButNeverTakenForACommand) {
+    // Sentences that begin with a command or share its words are no command either.
     for (const char *spoken : {"the weather is nice today in paris", "open the address book",
-                               "hello there", "read my mail"}) {
+                               "hello there", "read my mail", "stop the music", "tell a story"}) {
         const auto speech = say(spoken, "kal");
         ASSERT_FALSE(speech.empty()) << spoken;
         bool started = false;
@@ -131,7 +135,9 @@ TEST_F(Recognizer, SilenceGivesNothingAndAnUtteranceCutShortByTheEndIsStillJudge
     const auto speech = say("what time is it", "kal");
     recognizer->begin();
     std::vector<std::int16_t> audio(SpeechRecognizer::SampleRate / 4, 0);
-    audio.insert(audio.end(), speech.begin(), speech.end());
+    // The key's time-out comes while the words are still being said.
+    audio.insert(audio.end(), speech.begin(),
+                 speech.begin() + std::ptrdiff_t(speech.size() * 2 / 3));
     const auto progress = recognizer->feed(audio.data(), audio.size());
     EXPECT_TRUE(progress.results.empty());
     const auto result = recognizer->end();

@@ -79,6 +79,20 @@ TEST(VoiceCommandGrammar, MatchesHeardWordsToTheFirstPhraseThatFits) {
         EXPECT_EQ(g.match(wrong), std::nullopt) << wrong;
 }
 
+TEST(VoiceCommandGrammar, KnowsWhenAPhraseGoesOnAfterTheWordsHeard) {
+    VoiceCommandGrammar g;
+    g.addCommand("AgentA", "TellJoke", VoiceGrammar::parse("Tell [a] Joke [please]"));
+    g.addCommand("AgentA", "Stop", VoiceGrammar::parse("Stop"));
+    g.addCommand("AgentA", "StopListening", VoiceGrammar::parse("Stop Listening"));
+    g.addCommand("AgentB", "Mail", VoiceGrammar::parse("Read E-Mail"));
+    g.addCharacterName("AgentB", "Tumble");
+    for (const char *open : {"", "tell", "tell a", "tell a joke", "stop", "read", "read e"})
+        EXPECT_TRUE(g.goesOn(open)) << open;
+    for (const char *done :
+         {"tell a joke please", "stop listening", "read e mail", "tumble", "joke", "stop it"})
+        EXPECT_FALSE(g.goesOn(done)) << done;
+}
+
 TEST(Pronunciations, DictionaryWordsCompoundsAndSpellingForTheRest) {
     const auto dir = std::filesystem::temp_directory_path() / "tw_pronunciations_test";
     std::filesystem::create_directories(dir);

@@ -4,13 +4,12 @@
 // Voice commands with pocketsphinx: 16 kHz mono 16-bit audio in, recognized commands out.
 // Plain C++, used from one thread at a time (VoiceInput runs it on a worker thread).
 //
-// While listening, audio goes through a live decoder as it comes, for its speech detector: the
-// start of speech is reported at once, and at the end of speech a second decoder decodes the
-// utterance's audio as a whole (steadier than the running decode) against the command grammar and
-// against a free loop of phones. A grammar decode always finds some command, whatever was
-// said; what was said is taken only when the grammar's words explain the sound about as well
-// as the free phones do, over the whole utterance and over each longer word. Otherwise the
-// result is heard but not understood, never a wrong command.
+// While listening, audio goes through the speech detector of a front end as it comes: the
+// start of speech is reported at once, and at the end of speech the decoder decodes the
+// utterance's audio as a whole (steadier than a running decode) against the command grammar
+// with a loop of phones beside it, each phone at a cost. Speech the commands explain worse
+// than the loop, or only in part ("stop the music"), goes to the loop: it is heard but not
+// understood, never a wrong command.
 
 #include "host/agent/speech/Pronunciations.h"
 #include "host/agent/speech/VoiceCommandGrammar.h"
@@ -31,10 +30,6 @@ public:
     struct Result {
         std::string heard; // the grammar's best words, lowercase; may be empty
         std::optional<VoiceCommandGrammar::Target> target; // none: not understood
-        // How much better (positive) or worse the grammar explains the speech than free
-        // phones: per frame over all words, and the worst per frame of the longer words.
-        double fit = 0;
-        double worstWordFit = 0;
     };
 
     // What one piece of audio brought.
@@ -75,14 +70,19 @@ public:
     std::size_t dictionaryWords() const { return m_added.size(); }
 
 private:
-    struct Decoded;
-    Decoded decode(const char *search, const std::vector<std::int16_t> &audio);
+    void step(const std::int16_t *samples, std::size_t count, Progress &progress);
+    void finishUtterance(Result result, Progress &progress);
     void startLiveUtterance();
+    void endLiveUtterance();
+    // True while the speech detector hears speech, after these samples.
+    bool detectSpeech(const std::int16_t *samples, std::size_t count);
 
     std::string m_error;
-    void *m_config = nullptr; // cmd_ln_t
-    void *m_ps = nullptr;     // ps_decoder_t judging whole utterances
-    void *m_live = nullptr;   // ps_decoder_t listening as the audio comes
+    void *m_config = nullptr;     // cmd_ln_t
+    void *m_ps = nullptr;         // ps_decoder_t judging whole utterances
+    void *m_vad = nullptr;        // fe_t: the speech detector, as the audio comes
+    std::vector<float> m_cepstra; // its output, not used
+    std::vector<float *> m_cepstraRows;
     Pronunciations m_pronunciations;
     std::set<std::string> m_added;
     VoiceCommandGrammar m_grammar;
@@ -93,6 +93,12 @@ private:
     bool m_uttStarted = false;
     std::vector<std::int16_t> m_preroll;   // the last moments before speech
     std::vector<std::int16_t> m_utterance; // since speech began
+    std::size_t m_quietSamples = 0;        // since the speech detector last heard speech
+    std::optional<Result> m_early;         // the utterance decoded when the quiet began
+    double m_floor = 0;        // the room's level before the speech (mean square a step)
+    double m_peak = 0;         // the utterance's loudest step
+    int m_lowSteps = 0;        // steps in a row near the room's level
+    bool m_triedQuick = false; // decoded since the sound fell
 };
 
 } // namespace tw

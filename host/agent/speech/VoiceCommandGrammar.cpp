@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/speech/VoiceCommandGrammar.h"
 
+#include <algorithm>
+
 namespace tw {
 
 namespace {
@@ -141,17 +143,28 @@ std::string expansion(const Sequence &sequence) {
 
 using Positions = std::set<std::size_t>;
 
+// A position past the heard words: they were all said and the phrase goes on.
+constexpr std::size_t Beyond = std::size_t(-1);
+
 Positions ends(const Sequence &sequence, const std::vector<std::string> &heard, Positions from);
 
 Positions ends(const Node &node, const std::vector<std::string> &heard, const Positions &from) {
     Positions out;
+    if (from.contains(Beyond))
+        out.insert(Beyond);
     if (node.kind == Node::Kind::Word) {
         const std::vector<std::string> said = VoiceCommandGrammar::tokens(node.word);
         for (const std::size_t start : from) {
+            if (start == Beyond)
+                continue;
             std::size_t pos = start;
             bool ok = true;
             for (const std::string &t : said) {
-                if (pos >= heard.size() || heard[pos] != t) {
+                if (pos == heard.size()) {
+                    pos = Beyond;
+                    break;
+                }
+                if (heard[pos] != t) {
                     ok = false;
                     break;
                 }
@@ -247,7 +260,13 @@ void VoiceCommandGrammar::addCharacterName(const std::string &characterId,
 std::string VoiceCommandGrammar::jsgf() const {
     if (m_phrases.empty())
         return {};
-    std::string out = "#JSGF V1.0;\ngrammar tumblewick;\npublic <command> = ";
+    return "#JSGF V1.0;\ngrammar tumblewick;\npublic " + commandRules();
+}
+
+std::string VoiceCommandGrammar::commandRules() const {
+    if (m_phrases.empty())
+        return {};
+    std::string out = "<command> = ";
     for (std::size_t i = 0; i < m_phrases.size(); ++i)
         out += (i ? " | <p" : "<p") + std::to_string(i) + ">";
     out += ";\n";
@@ -265,6 +284,13 @@ VoiceCommandGrammar::match(std::string_view heard) const {
         if (ends(phrase.sequence, said, {0}).contains(said.size()))
             return phrase.target;
     return std::nullopt;
+}
+
+bool VoiceCommandGrammar::goesOn(std::string_view heard) const {
+    const std::vector<std::string> said = splitTokens(heard);
+    return std::any_of(m_phrases.begin(), m_phrases.end(), [&](const Phrase &phrase) {
+        return ends(phrase.sequence, said, {0}).contains(Beyond);
+    });
 }
 
 } // namespace tw

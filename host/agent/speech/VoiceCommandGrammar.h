@@ -41,10 +41,16 @@ public:
     // The JSGF text: one public rule <command> of all phrases. Empty when there is nothing to
     // say.
     std::string jsgf() const;
+    // The same rules without the header, <command> not public: for a grammar that puts the
+    // commands inside a rule of its own. Empty when there is nothing to say.
+    std::string commandRules() const;
     // Every token the grammar uses, for the dictionary.
     const std::set<std::string> &words() const { return m_words; }
     // The target of a recognized word sequence (tokens separated by spaces), or none.
     std::optional<Target> match(std::string_view heard) const;
+    // Some phrase goes on after these words ("tell" of "tell a joke", "joke" of "joke
+    // [please]"): whoever said them may not be done.
+    bool goesOn(std::string_view heard) const;
 
     // The tokens of one written word.
     static std::vector<std::string> tokens(std::string_view word);

@@ -175,8 +175,8 @@ private:
     }
 
     void deliver(const SpeechRecognizer::Result &r) {
-        qDebug("Voice commands: heard \"%s\", fit %.1f, worst word %.1f", r.heard.c_str(), r.fit,
-               r.worstWordFit);
+        qDebug("Voice commands: heard \"%s\"%s", r.heard.c_str(),
+               r.target ? "" : ", not understood");
         emit heard(QString::fromStdString(r.heard), r.target.has_value(),
                    r.target ? QString::fromStdString(r.target->characterId) : QString(),
                    r.target ? QString::fromStdString(r.target->command) : QString());
