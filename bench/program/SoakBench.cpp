@@ -11,6 +11,7 @@
 #include "tests/e2e/DesktopSession.h"
 #include "tests/e2e/ProgramUnderTest.h"
 #include "tests/e2e/Waiting.h"
+#include "tests/support/FliteRecording.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,20 +38,8 @@ BenchCharacters Characters;
 
 // A recording of text as the recognizer hears it (16 kHz mono), or "" without flite and sox.
 QString recording(const QString &folder, const QString &text) {
-    if (QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
-        return {};
-    const QString name = QString(text).replace(u' ', u'-');
-    const QString raw = folder + u'/' + name + QStringLiteral("-raw.wav");
-    const QString wav = folder + u'/' + name + QStringLiteral(".wav");
-    if (QProcess::execute(QStringLiteral("flite"),
-                          {QStringLiteral("-t"), text, QStringLiteral("-o"), raw}) != 0 ||
-        QProcess::execute(QStringLiteral("sox"),
-                          {raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), wav}) !=
-            0)
-        return {};
-    return wav;
+    return tw::test::fliteRecording(text, folder + u'/' + QString(text).replace(u' ', u'-') +
+                                              QStringLiteral(".wav"));
 }
 
 bool bothAtRest(AgentClient &agent) {

@@ -5,6 +5,7 @@
 #include "host/records/TableFileWriter.h"
 #include "tests/e2e/ProgramTest.h"
 #include "tests/e2e/Waiting.h"
+#include "tests/support/FliteRecording.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -71,19 +72,8 @@ protected:
 
     // 16 kHz mono speech of text in flite's voice, or empty when flite or sox is missing.
     QString say(const QString &text) {
-        if (QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
-            return {};
-        const QString raw = QDir(session->root()).filePath(QStringLiteral("said-raw.wav"));
-        const QString wav = QDir(session->root()).filePath(QStringLiteral("said.wav"));
-        if (QProcess::execute(QStringLiteral("flite"),
-                              {QStringLiteral("-t"), text, QStringLiteral("-o"), raw}) != 0 ||
-            QProcess::execute(QStringLiteral("sox"),
-                              {raw, QStringLiteral("-r"), QStringLiteral("16000"),
-                               QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
-                               QStringLiteral("16"), wav}) != 0)
-            return {};
-        return wav;
+        return test::fliteRecording(text,
+                                    QDir(session->root()).filePath(QStringLiteral("said.wav")));
     }
 };
 

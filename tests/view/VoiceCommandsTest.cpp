@@ -8,6 +8,7 @@
 #include "host/agent/view/ListeningTip.h"
 #include "host/agent/view/PropertySheet.h"
 #include "src/platform/Failure.h"
+#include "tests/support/FliteRecording.h"
 #include "tests/view/ServiceFixture.h"
 
 #include <QCheckBox>
@@ -31,19 +32,7 @@ class VoiceCommandsTest : public ServiceFixture {
 protected:
     // 16 kHz mono speech of text in flite's voice, or empty when flite or sox is missing.
     QString say(const QString &text) {
-        if (QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
-            return {};
-        const QString raw = m_dir.filePath(QStringLiteral("raw.wav"));
-        const QString wav = m_dir.filePath(QStringLiteral("said.wav"));
-        if (QProcess::execute(QStringLiteral("flite"),
-                              {QStringLiteral("-t"), text, QStringLiteral("-o"), raw}) != 0 ||
-            QProcess::execute(QStringLiteral("sox"),
-                              {raw, QStringLiteral("-r"), QStringLiteral("16000"),
-                               QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
-                               QStringLiteral("16"), wav}) != 0)
-            return {};
-        return wav;
+        return test::fliteRecording(text, m_dir.filePath(QStringLiteral("said.wav")));
     }
 
     void setTimeout(int seconds) {
