@@ -367,14 +367,14 @@ void AgentEngine::keepOnScreen(const std::string &characterId, int left, int top
 
 void AgentEngine::listeningStarted(const std::string &characterId) {
     if (EngineCharacter *c = character(characterId)) {
-        c->userInterrupt(EngineNumber::StoppedByListeningKey, "LISTENING");
+        c->userInterrupt(FailureNumber::StoppedByListeningKey, "LISTENING");
         runNow();
     }
 }
 
 void AgentEngine::hearingStarted(const std::string &characterId) {
     if (EngineCharacter *c = character(characterId)) {
-        c->userInterrupt(EngineNumber::StoppedBySpokenInput, "HEARING");
+        c->userInterrupt(FailureNumber::StoppedBySpokenInput, "HEARING");
         runNow();
     }
 }

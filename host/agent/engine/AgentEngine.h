@@ -122,6 +122,7 @@ public:
 
 private:
     friend class EngineCharacter;
+    friend class CharacterIdle;
 
     struct Event {
         enum class Kind {

@@ -46,17 +46,6 @@ void normalize(CharacterDefinition &definition) {
 
 } // namespace
 
-std::string EngineCharacter::Balloon::revealedText() const {
-    return text.substr(0, revealedBytes());
-}
-
-std::size_t EngineCharacter::Balloon::revealedBytes() const {
-    if (revealed == 0 || words.empty())
-        return 0;
-    const BalloonWord &last = words[std::min(revealed, words.size()) - 1];
-    return std::min(last.offset + last.length, text.size());
-}
-
 EngineCharacter::EngineCharacter(AgentEngine &engine, std::string characterId, std::string path,
                                  CharacterDefinition definition)
     : m_engine(&engine), m_id(std::move(characterId)), m_path(std::move(path)),
@@ -66,7 +55,7 @@ EngineCharacter::EngineCharacter(AgentEngine &engine, std::string characterId, s
               m_engine->reschedule();
           }
       }),
-      m_width(m_definition.width), m_height(m_definition.height) {
+      m_width(m_definition.width), m_height(m_definition.height), m_balloon(m_definition.balloon) {
     normalize(m_definition);
     for (std::size_t i = 0; i < m_definition.animations.size(); ++i)
         m_animationIndex.emplace(folded(m_definition.animations[i].name), static_cast<int>(i));
@@ -154,7 +143,7 @@ EngineRequestPtr EngineCharacter::wait(const EngineRequestPtr &request) {
     if (!request)
         throw Failure(FailureNumber::General, "There is no request to wait for.");
     if (request->characterId() == m_id)
-        throw Failure(EngineNumber::WaitOnOwnRequest,
+        throw Failure(FailureNumber::WaitOnOwnRequest,
                       "The character \"" + m_id + "\" cannot wait for its own request.");
     Queued q;
     q.request = makeRequest(Kind::Wait, request->line());
@@ -165,11 +154,11 @@ EngineRequestPtr EngineCharacter::wait(const EngineRequestPtr &request) {
 void EngineCharacter::stop() {
     checkLoaded();
     m_engine->recordStop(m_id);
-    endIdle(true);
+    m_idle.end(true);
     // A Show or Hide that has begun finishes, so the character is not left half shown.
     const bool keepRunning = m_active && (m_queue.front().request->kind() == Kind::Show ||
                                           m_queue.front().request->kind() == Kind::Hide);
-    interrupt(!keepRunning, EngineNumber::StoppedByApplication,
+    interrupt(!keepRunning, FailureNumber::StoppedByApplication,
               "The request was stopped by the program.", false);
     if (!keepRunning)
         m_player.exit();
@@ -227,7 +216,7 @@ void EngineCharacter::setIdleOn(bool on) {
     m_idleOn = on;
     // Turning idling off keeps the animation that is playing; the next request replaces it.
     if (!on)
-        endIdle(false);
+        m_idle.end(false);
     m_dirty = true;
     m_engine->reschedule();
 }
@@ -276,13 +265,6 @@ const MouthOverlay *EngineCharacter::mouthOverlay() const {
     return nullptr;
 }
 
-int EngineCharacter::idleLevel() const {
-    if (!m_idling)
-        return 0;
-    const int perLevel = std::max(m_engine ? m_engine->m_timing.idleRoundsPerLevel : 3, 1);
-    return m_idleRound <= perLevel ? 1 : m_idleRound <= 2 * perLevel ? 2 : 3;
-}
-
 std::vector<EngineRequestPtr> EngineCharacter::requests() const {
     std::vector<EngineRequestPtr> out;
     out.reserve(m_queue.size());
@@ -306,7 +288,7 @@ std::optional<Millis> EngineCharacter::advance(Millis now) {
     for (int pass = 0; changed && pass < 10000; ++pass) {
         changed = m_player.advance(now, m_engine->m_services.random);
         changed = stepRequest(now) || changed;
-        changed = stepIdle(now) || changed;
+        changed = m_idle.step(now) || changed;
         changed = stepBalloon(now) || changed;
     }
     std::optional<Millis> next = deadline(now);
@@ -325,10 +307,10 @@ std::optional<Millis> EngineCharacter::deadline(Millis) const {
         consider(m_player.frameEnd());
     if (m_requestWakeAt)
         consider(*m_requestWakeAt);
-    if (m_balloonHideAt)
-        consider(*m_balloonHideAt);
-    if (m_quietSince && !m_idleJobActive)
-        consider(*m_quietSince + m_engine->m_timing.idleRoundMs);
+    if (const std::optional<Millis> at = m_balloon.hideAt())
+        consider(*at);
+    if (const std::optional<Millis> round = m_idle.nextRound())
+        consider(*round);
     return next;
 }
 
@@ -344,8 +326,8 @@ bool EngineCharacter::stepRequest(Millis now) {
         m_speechOutcome.reset();
         m_queue.front().request->setStatus(Status::Running);
         m_engine->record(*m_queue.front().request, false);
-        m_leftIdle = m_idleJobActive && m_player.isPlaying();
-        endIdle(true);
+        m_leftIdle = m_idle.isAnimating() && m_player.isPlaying();
+        m_idle.end(true);
         changed = true;
     }
     m_requestWakeAt.reset();
@@ -402,20 +384,20 @@ void EngineCharacter::finishRunning(Status status, std::int32_t number, std::str
     m_engine->requestOver();
 }
 
-bool EngineCharacter::runJob(Job &job, Millis now, bool &changed) {
+bool EngineCharacter::runJob(AnimationJob &job, Millis now, bool &changed) {
     for (;;) {
         switch (job.stage) {
-        case Job::Stage::Start:
-            job.stage = Job::Stage::Exiting;
+        case AnimationJob::Stage::Start:
+            job.stage = AnimationJob::Stage::Exiting;
             if (m_player.isPlaying() && !m_player.isExiting()) {
                 m_player.exit();
                 changed = true;
             }
             break;
-        case Job::Stage::Exiting:
+        case AnimationJob::Stage::Exiting:
             if (m_player.isPlaying())
                 return false;
-            job.stage = Job::Stage::Returning;
+            job.stage = AnimationJob::Stage::Returning;
             // Asking for the return animation itself plays it once, not twice.
             if (m_returnOwed >= 0 && m_returnOwed != job.animation) {
                 const int owed = m_returnOwed;
@@ -424,19 +406,19 @@ bool EngineCharacter::runJob(Job &job, Millis now, bool &changed) {
             }
             m_returnOwed = -1;
             break;
-        case Job::Stage::Returning:
+        case AnimationJob::Stage::Returning:
             if (m_player.isPlaying())
                 return false;
             startAnimation(job.animation, now, true, job.stepCap);
-            job.stage = Job::Stage::Playing;
+            job.stage = AnimationJob::Stage::Playing;
             changed = true;
             break;
-        case Job::Stage::Playing:
+        case AnimationJob::Stage::Playing:
             if (m_player.isPlaying())
                 return false;
-            job.stage = Job::Stage::Done;
+            job.stage = AnimationJob::Stage::Done;
             return true;
-        case Job::Stage::Done:
+        case AnimationJob::Stage::Done:
             return true;
         }
     }
@@ -516,9 +498,9 @@ EngineCharacter::Step EngineCharacter::stepPlay(Queued &q, Millis now) {
     bool changed = false;
     if (m_phase == 0) {
         if (!m_visible)
-            return fail(EngineNumber::CharacterHidden, "The character \"" + m_id +
-                                                           "\" is hidden and cannot play \"" +
-                                                           q.request->argument() + "\".");
+            return fail(FailureNumber::CharacterHidden, "The character \"" + m_id +
+                                                            "\" is hidden and cannot play \"" +
+                                                            q.request->argument() + "\".");
         m_job = {q.animation, 0};
         m_phase = 1;
         changed = true;
@@ -528,7 +510,7 @@ EngineCharacter::Step EngineCharacter::stepPlay(Queued &q, Millis now) {
             // An animation drawn with exit branches hurries to its end when the next request
             // is waiting; other animations play out (a looping one until Stop).
             const Animation &a = m_definition.animations[std::size_t(q.animation)];
-            if (m_job.stage == Job::Stage::Playing &&
+            if (m_job.stage == AnimationJob::Stage::Playing &&
                 a.transition == AnimationTransition::ExitBranches && m_queue.size() > 1 &&
                 !m_player.isExiting()) {
                 m_player.exit();
@@ -555,7 +537,7 @@ EngineCharacter::Step EngineCharacter::stepSpeak(Queued &q, Millis now) {
     bool changed = false;
     if (m_phase == 0) {
         if (!m_visible)
-            return fail(EngineNumber::CharacterHidden,
+            return fail(FailureNumber::CharacterHidden,
                         "The character \"" + m_id + "\" is hidden and cannot speak.");
         m_phase = 1;
         if (m_player.isPlaying() && !m_player.isExiting()) {
@@ -623,26 +605,19 @@ EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
     m_lastStatement = std::move(script.statement);
     script.statement.soundFile = m_lastStatement.soundFile;
 
-    const BalloonStyle &style = m_definition.balloon;
-    m_balloonHideAt.reset();
-    if (style.enabled && !script.balloonText.empty()) {
-        m_balloon.visible = true;
-        m_balloon.revealed = style.autoPace ? 0 : script.balloonWords.size();
+    if (m_definition.balloon.enabled && !script.balloonText.empty()) {
         // A sound file's words are timed by their text, so it stays with the speech; spoken
         // text has its own, and a book-length one is not held twice.
-        if (script.statement.soundFile.empty())
-            m_balloon.text = std::move(script.balloonText);
-        else
-            m_balloon.text = script.balloonText;
-        m_balloon.words = script.balloonWords;
-        m_balloon.generation = ++m_balloonTexts;
+        m_balloon.show(script.statement.soundFile.empty() ? std::move(script.balloonText)
+                                                          : script.balloonText,
+                       script.balloonWords);
         m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
     } else {
         hideBalloon();
     }
 
     if (script.parts.empty() && script.statement.soundFile.empty()) {
-        scheduleBalloonHide(now);
+        m_balloon.hideLater(now, m_engine->m_timing);
         return Step::Finished;
     }
     try {
@@ -655,18 +630,11 @@ EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
     return Step::Changed;
 }
 
-void EngineCharacter::scheduleBalloonHide(Millis now) {
-    if (!m_balloon.visible || !m_definition.balloon.autoHide)
-        return;
-    m_balloonHideAt = now + (m_definition.balloon.autoPace ? m_engine->m_timing.balloonPacedHideMs
-                                                           : m_engine->m_timing.balloonHideMs);
-}
-
 EngineCharacter::Step EngineCharacter::stepMove(Queued &q, Millis now) {
     bool changed = false;
     if (m_phase == 0) {
         if (m_dragging)
-            return fail(EngineNumber::MoveWhileDragging,
+            return fail(FailureNumber::MoveWhileDragging,
                         "The character \"" + m_id + "\" cannot move while the user drags it.");
         // A hidden character has nothing to animate: it is simply put in its new place.
         if (!m_visible || q.speed <= 0) {
@@ -707,7 +675,7 @@ EngineCharacter::Step EngineCharacter::stepMove(Queued &q, Millis now) {
         changed = true;
     }
     if (m_dragging)
-        return fail(EngineNumber::MoveWhileDragging,
+        return fail(FailureNumber::MoveWhileDragging,
                     "The character \"" + m_id + "\" cannot move while the user drags it.");
     const Millis end = m_moveStart + m_moveDuration;
     if (now >= end) {
@@ -728,7 +696,7 @@ EngineCharacter::Step EngineCharacter::stepMove(Queued &q, Millis now) {
 EngineCharacter::Step EngineCharacter::stepGesture(Queued &q, Millis now) {
     if (m_phase == 0 && q.animation < 0) {
         if (!m_visible)
-            return fail(EngineNumber::CharacterHidden,
+            return fail(FailureNumber::CharacterHidden,
                         "The character \"" + m_id + "\" is hidden and cannot gesture.");
         // Seen from the character: a point to the right of the screen is on its left.
         const int dx = q.x - (m_left + m_width / 2);
@@ -792,79 +760,13 @@ void EngineCharacter::cancelRunning() {
 
 // ---- idling ----
 
-bool EngineCharacter::stepIdle(Millis now) {
-    bool changed = false;
-    if (m_idleJobActive) {
-        if (!runJob(m_idleJob, now, changed))
-            return changed;
-        m_idleJobActive = false;
-        m_quietSince = now;
-        changed = true;
-    }
-    const bool quiet = m_visible && m_idleOn && !m_active && m_queue.empty() &&
-                       !m_player.isPlaying() && !m_dragging && m_utterance == 0;
-    if (!quiet) {
-        if (!m_idling)
-            m_quietSince.reset();
-        return changed;
-    }
-    if (!m_quietSince) {
-        m_quietSince = now;
-        return changed;
-    }
-    if (now < *m_quietSince + m_engine->m_timing.idleRoundMs)
-        return changed;
-
-    if (!m_idling) {
-        m_idling = true;
-        m_idleRound = 0;
-        m_engine->post(AgentEngine::Event::Kind::IdleStart, m_id);
-    }
-    // Level 3 lasts until something happens; the count stops growing there.
-    m_idleRound = std::min(m_idleRound + 1, 2 * m_engine->m_timing.idleRoundsPerLevel + 1);
-    const int animation = pickState("IDLINGLEVEL" + std::to_string(idleLevel()));
-    if (animation >= 0) {
-        m_idleJob = {animation, 0};
-        m_idleJobActive = true;
-    }
-    m_quietSince = now;
-    return true;
-}
-
-void EngineCharacter::endIdle(bool exitAnimation) {
-    if (m_idleJobActive) {
-        m_idleJobActive = false;
-        if (exitAnimation)
-            leaveIdleAnimation();
-    }
-    m_quietSince.reset();
-    if (m_idling) {
-        m_idling = false;
-        m_idleRound = 0;
-        m_engine->post(AgentEngine::Event::Kind::IdleComplete, m_id);
-    }
-}
-
-// Whoever asks a resting character for something should not wait for it to finish looking
-// about: the idle animation is left at once by its exit branches, hurried, or, drawn without
-// any, cut to the rest pose. Either way the character ends at rest, so no return is owed.
-void EngineCharacter::leaveIdleAnimation() {
-    m_returnOwed = -1;
-    if (!m_player.isPlaying())
-        return;
-    if (m_player.hurryOut(m_engine->m_services.clock.now(), m_engine->m_timing.idleExitMs))
-        return;
-    const int rest = animationIndex("RestPose");
-    const int still = rest >= 0 ? rest : m_player.animation();
-    const std::vector<AnimationFrame> &frames = m_definition.animations[std::size_t(still)].frames;
-    if (!frames.empty() && (!frames.front().images.empty() || frames.front().durationCs > 0))
-        m_player.showStill(still, 0);
-    else
-        m_player.halt();
+bool EngineCharacter::isQuiet() const {
+    return m_visible && m_idleOn && !m_active && m_queue.empty() && !m_player.isPlaying() &&
+           !m_dragging && m_utterance == 0;
 }
 
 void EngineCharacter::userActivity() {
-    endIdle(true);
+    m_idle.end(true);
     m_dirty = true;
 }
 
@@ -872,7 +774,7 @@ void EngineCharacter::userHide(EngineObserver::Cause cause, const std::string &a
     if (!m_visible)
         return;
     userActivity();
-    interrupt(true, EngineNumber::InterruptedByHiding,
+    interrupt(true, FailureNumber::InterruptedByHiding,
               "The request was dropped because the user hid the character.", true);
     Queued q;
     q.request = makeRequest(Kind::Hide, argument);
@@ -909,18 +811,15 @@ void EngineCharacter::userInterrupt(std::int32_t number, const std::string &stat
 // ---- balloon, position, visibility ----
 
 bool EngineCharacter::stepBalloon(Millis now) {
-    if (!m_balloonHideAt || now < *m_balloonHideAt)
+    if (!m_balloon.isHideDue(now))
         return false;
     hideBalloon();
     return true;
 }
 
 void EngineCharacter::hideBalloon() {
-    m_balloonHideAt.reset();
-    if (!m_balloon.visible)
-        return;
-    m_balloon = {};
-    m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
+    if (m_balloon.hide())
+        m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
 }
 
 void EngineCharacter::setPosition(int x, int y) {
@@ -961,13 +860,8 @@ void EngineCharacter::soundStarted(int sound, Millis at) {
 }
 
 void EngineCharacter::speechWord(int word) {
-    if (!m_balloon.visible || word < 0)
-        return;
-    const std::size_t shown = std::min(std::size_t(word) + 1, m_balloon.words.size());
-    if (shown > m_balloon.revealed) {
-        m_balloon.revealed = shown;
+    if (m_balloon.reveal(word))
         m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
-    }
 }
 
 void EngineCharacter::speechMouth(int mouth) {
@@ -985,19 +879,17 @@ void EngineCharacter::speechEnded(std::optional<Failure> failure) {
     }
     if (failure) {
         hideBalloon();
-    } else if (m_balloon.visible) {
-        if (m_balloon.revealed < m_balloon.words.size()) {
-            m_balloon.revealed = m_balloon.words.size();
+    } else {
+        if (m_balloon.revealAll())
             m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
-        }
-        scheduleBalloonHide(m_engine->m_services.clock.now());
+        m_balloon.hideLater(m_engine->m_services.clock.now(), m_engine->m_timing);
     }
     m_speechOutcome.emplace(std::move(failure));
     m_dirty = true;
 }
 
 void EngineCharacter::detach() {
-    interrupt(true, EngineNumber::RemovedFromQueue,
+    interrupt(true, FailureNumber::RemovedFromQueue,
               "The request was dropped because the character \"" + m_id + "\" was unloaded.",
               false);
     m_player.halt();

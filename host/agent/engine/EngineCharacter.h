@@ -10,11 +10,14 @@
 // call raises FailureNumber::CharacterNotLoaded (the state accessors keep answering).
 
 #include "host/agent/engine/AnimationPlayer.h"
+#include "host/agent/engine/CharacterBalloon.h"
 #include "host/agent/engine/CharacterDefinition.h"
+#include "host/agent/engine/CharacterIdle.h"
 #include "host/agent/engine/EngineCommands.h"
 #include "host/agent/engine/EngineObserver.h"
 #include "host/agent/engine/EngineRequest.h"
 #include "host/agent/engine/EngineServices.h"
+#include "host/agent/engine/EngineSteps.h"
 #include "host/agent/speech/SpeechMarkup.h"
 #include "src/platform/Failure.h"
 
@@ -30,18 +33,7 @@ class AgentEngine;
 
 class EngineCharacter : private AnimationPlayer::Listener {
 public:
-    struct Balloon {
-        bool visible = false;
-        std::string text;               // without markup
-        std::vector<BalloonWord> words; // the words of text
-        std::size_t revealed = 0;       // words shown so far
-        std::uint64_t generation = 0;   // a new number for each new text
-
-        // The text of the words shown so far.
-        std::string revealedText() const;
-        // Its length in bytes: text up to there is shown.
-        std::size_t revealedBytes() const;
-    };
+    using Balloon = CharacterBalloon::State;
 
     EngineCharacter(AgentEngine &engine, std::string characterId, std::string path,
                     CharacterDefinition definition);
@@ -107,9 +99,9 @@ public:
     // Mouth shape while speaking (-1 otherwise) and the current frame's overlay for it.
     int mouth() const { return m_mouth; }
     const MouthOverlay *mouthOverlay() const;
-    const Balloon &balloon() const { return m_balloon; }
-    bool isIdling() const { return m_idling; }
-    int idleLevel() const; // 1-3 while idling, else 0
+    const Balloon &balloon() const { return m_balloon.state(); }
+    bool isIdling() const { return m_idle.isIdling(); }
+    int idleLevel() const { return m_idle.level(); } // 1-3 while idling, else 0
     bool isDragging() const { return m_dragging; }
     // The running request first, then the queued ones.
     std::vector<EngineRequestPtr> requests() const;
@@ -119,6 +111,7 @@ public:
 
 private:
     friend class AgentEngine;
+    friend class CharacterIdle;
 
     struct Queued {
         std::shared_ptr<EngineRequest> request;
@@ -130,15 +123,6 @@ private:
         int y = 0;
         int speed = 0;
         EngineObserver::Cause cause = EngineObserver::Cause::ProgramShowed;
-    };
-
-    // Plays an animation as the platform does: lets what is playing exit, plays the return
-    // animation the last one left owing, then the animation itself.
-    struct Job {
-        enum class Stage { Start, Exiting, Returning, Playing, Done };
-        int animation = -1;
-        int stepCap = 0;
-        Stage stage = Stage::Start;
     };
 
     enum class Step { Waiting, Changed, Finished };
@@ -174,12 +158,10 @@ private:
     Step stepSpeak(Queued &q, Millis now);
     Step stepMove(Queued &q, Millis now);
     Step stepGesture(Queued &q, Millis now);
-    bool stepIdle(Millis now);
     bool stepBalloon(Millis now);
-    bool runJob(Job &job, Millis now, bool &changed);
+    bool runJob(AnimationJob &job, Millis now, bool &changed);
     void startAnimation(int animation, Millis now, bool owesReturn, int stepCap);
     Step startSpeech(Queued &q, Millis now);
-    void scheduleBalloonHide(Millis now);
     std::optional<Millis> deadline(Millis now) const;
 
     void finishRunning(EngineRequest::Status status, std::int32_t number = 0,
@@ -189,14 +171,14 @@ private:
     void interrupt(bool includeRunning, std::int32_t number, const std::string &description,
                    bool keepVisibility);
     void cancelRunning();
-    void endIdle(bool exitAnimation);
-    void leaveIdleAnimation();
     void hideBalloon();
     void setPosition(int x, int y);
     void setVisible(bool visible, EngineObserver::Cause cause);
     int pickState(const std::string &state);
     int stateStepCap(int animation) const;
     bool onSpeakingFrame() const;
+    // Nothing going on: the character may idle.
+    bool isQuiet() const;
     void detach();
 
     // Speech callbacks, routed by the engine.
@@ -228,7 +210,7 @@ private:
     bool m_active = false; // the front of the queue is running
     int m_phase = 0;
     Outcome m_outcome;
-    Job m_job;
+    AnimationJob m_job;
     std::optional<Millis> m_requestWakeAt;
     Millis m_moveStart = 0;
     Millis m_moveDuration = 0;
@@ -243,16 +225,10 @@ private:
     std::optional<std::optional<Failure>> m_speechOutcome; // set when the utterance ended
     SpeechStatement m_lastStatement;
     int m_mouth = -1;
-    Balloon m_balloon;
-    std::uint64_t m_balloonTexts = 0; // texts the balloon has shown, for Balloon::generation
-    std::optional<Millis> m_balloonHideAt;
+    CharacterBalloon m_balloon;
 
-    bool m_idling = false;
-    int m_idleRound = 0;
-    bool m_idleJobActive = false;
+    CharacterIdle m_idle{*this};
     bool m_leftIdle = false; // the running request began by calling the character from idling
-    Job m_idleJob;
-    std::optional<Millis> m_quietSince;
 };
 
 } // namespace tw
