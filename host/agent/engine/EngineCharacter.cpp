@@ -44,6 +44,14 @@ void normalize(CharacterDefinition &definition) {
         ms = std::max(ms, 0);
 }
 
+// The state of a direction (MovingLeft, GesturingUp...) for a move by dx, dy on the screen.
+// Directions are the character's own: to the right of the screen is its left.
+std::string directionState(const char *state, int dx, int dy) {
+    return std::string(state) + (std::abs(dx) >= std::abs(dy) ? (dx > 0 ? "LEFT" : "RIGHT")
+                                 : dy > 0                     ? "DOWN"
+                                                              : "UP");
+}
+
 } // namespace
 
 EngineCharacter::EngineCharacter(AgentEngine &engine, std::string characterId, std::string path,
@@ -78,34 +86,36 @@ void EngineCharacter::checkLoaded() const {
                       "The character \"" + m_id + "\" is not loaded.");
 }
 
-std::shared_ptr<EngineRequest> EngineCharacter::makeRequest(Kind kind, std::string argument) {
-    return std::make_shared<EngineRequest>(m_engine->nextSerial(), m_id, kind, std::move(argument));
+QueuedRequest EngineCharacter::makeRequest(Kind kind, std::string argument, RequestStep step) {
+    return {
+        std::make_shared<EngineRequest>(m_engine->nextSerial(), m_id, kind, std::move(argument)),
+        std::move(step)};
 }
 
-EngineRequestPtr EngineCharacter::enqueue(Queued queued) {
-    EngineRequestPtr handle = queued.request;
-    m_queue.push_back(std::move(queued));
+EngineRequestPtr EngineCharacter::enqueue(Kind kind, std::string argument, RequestStep step) {
+    m_queue.push_back(makeRequest(kind, std::move(argument), std::move(step)));
     m_dirty = true;
     m_engine->reschedule();
-    return handle;
+    return m_queue.back().request;
+}
+
+void EngineCharacter::insertNext(Kind kind, std::string argument, RequestStep step) {
+    m_queue.insert(m_queue.begin() + (m_active ? 1 : 0),
+                   makeRequest(kind, std::move(argument), std::move(step)));
 }
 
 EngineRequestPtr EngineCharacter::show(bool byOtherClient) {
     checkLoaded();
-    Queued q;
-    q.request = makeRequest(Kind::Show, {});
-    q.cause = byOtherClient ? EngineObserver::Cause::OtherProgramShowed
-                            : EngineObserver::Cause::ProgramShowed;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Show, {},
+                   ShowStep{byOtherClient ? EngineObserver::Cause::OtherProgramShowed
+                                          : EngineObserver::Cause::ProgramShowed});
 }
 
 EngineRequestPtr EngineCharacter::hide(bool byOtherClient) {
     checkLoaded();
-    Queued q;
-    q.request = makeRequest(Kind::Hide, {});
-    q.cause =
-        byOtherClient ? EngineObserver::Cause::OtherProgramHid : EngineObserver::Cause::ProgramHid;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Hide, {},
+                   HideStep{byOtherClient ? EngineObserver::Cause::OtherProgramHid
+                                          : EngineObserver::Cause::ProgramHid});
 }
 
 EngineRequestPtr EngineCharacter::play(const std::string &animation) {
@@ -115,10 +125,7 @@ EngineRequestPtr EngineCharacter::play(const std::string &animation) {
         throw Failure(FailureNumber::AnimationNotFound, "The character \"" + name() +
                                                             "\" has no animation named \"" +
                                                             animation + "\".");
-    Queued q;
-    q.request = makeRequest(Kind::Play, animation);
-    q.animation = index;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Play, animation, PlayStep{AnimationJob{index}});
 }
 
 EngineRequestPtr EngineCharacter::speak(const std::string &text, const std::string &soundFile) {
@@ -128,14 +135,10 @@ EngineRequestPtr EngineCharacter::speak(const std::string &text, const std::stri
         SpeechMarkup::check(SpeechStatement{alternative, soundFile});
     if (!soundFile.empty())
         m_engine->m_services.speech.checkSoundFile(soundFile);
-    Queued q;
     std::string argument = text;
     if (!soundFile.empty())
         argument += (text.empty() ? "[sound " : " [sound ") + soundFile + "]";
-    q.request = makeRequest(Kind::Speak, std::move(argument));
-    q.text = text;
-    q.soundFile = soundFile;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Speak, std::move(argument), SpeakStep{text, soundFile});
 }
 
 EngineRequestPtr EngineCharacter::wait(const EngineRequestPtr &request) {
@@ -145,10 +148,11 @@ EngineRequestPtr EngineCharacter::wait(const EngineRequestPtr &request) {
     if (request->characterId() == m_id)
         throw Failure(FailureNumber::WaitOnOwnRequest,
                       "The character \"" + m_id + "\" cannot wait for its own request.");
-    Queued q;
-    q.request = makeRequest(Kind::Wait, request->line());
-    q.target = request;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Wait, request->line(), WaitStep{request});
+}
+
+bool EngineCharacter::isShowingOrHiding() const {
+    return m_active && isVisibilityRequest(*m_queue.front().request);
 }
 
 void EngineCharacter::stop() {
@@ -156,8 +160,7 @@ void EngineCharacter::stop() {
     m_engine->recordStop(m_id);
     m_idle.end(true);
     // A Show or Hide that has begun finishes, so the character is not left half shown.
-    const bool keepRunning = m_active && (m_queue.front().request->kind() == Kind::Show ||
-                                          m_queue.front().request->kind() == Kind::Hide);
+    const bool keepRunning = isShowingOrHiding();
     interrupt(!keepRunning, FailureNumber::StoppedByApplication,
               "The request was stopped by the program.", false);
     if (!keepRunning)
@@ -168,43 +171,32 @@ void EngineCharacter::stop() {
 
 EngineRequestPtr EngineCharacter::moveTo(int x, int y, int speedMs) {
     checkLoaded();
-    Queued q;
-    q.request = makeRequest(Kind::MoveTo, std::to_string(x) + ' ' + std::to_string(y));
-    q.x = x;
-    q.y = y;
-    q.speed = speedMs < 0 ? m_engine->m_timing.defaultMoveSpeedMs : speedMs;
-    return enqueue(std::move(q));
+    return enqueue(Kind::MoveTo, std::to_string(x) + ' ' + std::to_string(y),
+                   MoveStep{x, y, speedMs < 0 ? m_engine->m_timing.defaultMoveSpeedMs : speedMs});
 }
 
 EngineRequestPtr EngineCharacter::gestureAt(int x, int y) {
     checkLoaded();
-    Queued q;
-    q.request = makeRequest(Kind::GestureAt, std::to_string(x) + ' ' + std::to_string(y));
-    q.x = x;
-    q.y = y;
-    return enqueue(std::move(q));
+    return enqueue(Kind::GestureAt, std::to_string(x) + ' ' + std::to_string(y), GestureStep{x, y});
 }
 
 void EngineCharacter::setWidth(int width) {
-    checkLoaded();
-    if (width < 0)
-        throw Failure(FailureNumber::General, "The width of the character \"" + m_id +
-                                                  "\" cannot be " + std::to_string(width) + ".");
-    if (width == m_width)
-        return;
-    m_width = width;
-    m_engine->post(AgentEngine::Event::Kind::SizeChanged, m_id);
-    m_engine->reschedule();
+    resize(m_width, width, "width");
 }
 
 void EngineCharacter::setHeight(int height) {
+    resize(m_height, height, "height");
+}
+
+void EngineCharacter::resize(int &side, int value, const char *sideName) {
     checkLoaded();
-    if (height < 0)
-        throw Failure(FailureNumber::General, "The height of the character \"" + m_id +
-                                                  "\" cannot be " + std::to_string(height) + ".");
-    if (height == m_height)
+    if (value < 0)
+        throw Failure(FailureNumber::General, "The " + std::string(sideName) +
+                                                  " of the character \"" + m_id + "\" cannot be " +
+                                                  std::to_string(value) + ".");
+    if (value == side)
         return;
-    m_height = height;
+    side = value;
     m_engine->post(AgentEngine::Event::Kind::SizeChanged, m_id);
     m_engine->reschedule();
 }
@@ -268,7 +260,7 @@ const MouthOverlay *EngineCharacter::mouthOverlay() const {
 std::vector<EngineRequestPtr> EngineCharacter::requests() const {
     std::vector<EngineRequestPtr> out;
     out.reserve(m_queue.size());
-    for (const Queued &q : m_queue)
+    for (const QueuedRequest &q : m_queue)
         out.push_back(q.request);
     return out;
 }
@@ -320,10 +312,7 @@ bool EngineCharacter::stepRequest(Millis now) {
         if (m_queue.empty())
             return false;
         m_active = true;
-        m_phase = 0;
-        m_job = {};
         m_outcome = {};
-        m_speechOutcome.reset();
         m_queue.front().request->setStatus(Status::Running);
         m_engine->record(*m_queue.front().request, false);
         m_leftIdle = m_idle.isAnimating() && m_player.isPlaying();
@@ -331,56 +320,44 @@ bool EngineCharacter::stepRequest(Millis now) {
         changed = true;
     }
     m_requestWakeAt.reset();
-    Queued &q = m_queue.front();
-    Step step = Step::Waiting;
-    switch (q.request->kind()) {
-    case Kind::Show:
-        step = stepShow(q, now);
-        break;
-    case Kind::Hide:
-        step = stepHide(q, now);
-        break;
-    case Kind::Play:
-        step = stepPlay(q, now);
-        break;
-    case Kind::Speak:
-        step = stepSpeak(q, now);
-        break;
-    case Kind::Wait:
-        step = q.target->isOver() ? Step::Finished : Step::Waiting;
-        break;
-    case Kind::MoveTo:
-        step = stepMove(q, now);
-        break;
-    case Kind::GestureAt:
-        step = stepGesture(q, now);
-        break;
-    case Kind::Stop:
-        step = Step::Finished;
-        break;
-    }
-    if (step == Step::Finished) {
+    QueuedRequest &q = m_queue.front();
+    const Progress progress =
+        std::visit([&](auto &step) { return run(step, *q.request, now); }, q.step);
+    if (progress == Progress::Finished) {
         Outcome outcome = std::move(m_outcome);
         finishRunning(outcome.status, outcome.number, std::move(outcome.description));
         return true;
     }
-    return changed || step == Step::Changed;
+    return changed || progress == Progress::Changed;
 }
 
-EngineCharacter::Step EngineCharacter::fail(std::int32_t number, std::string description) {
+EngineCharacter::Progress EngineCharacter::fail(std::int32_t number, std::string description) {
     m_outcome = {Status::Failed, number, std::move(description)};
-    return Step::Finished;
+    return Progress::Finished;
+}
+
+EngineCharacter::Progress EngineCharacter::fail(const Failure &failure) {
+    return fail(failure.number(), failure.description());
+}
+
+EngineCharacter::Progress EngineCharacter::failHidden(const std::string &action) {
+    return fail(FailureNumber::CharacterHidden,
+                "The character \"" + m_id + "\" is hidden and cannot " + action + ".");
+}
+
+EngineCharacter::Progress EngineCharacter::failDragged() {
+    return fail(FailureNumber::MoveWhileDragging,
+                "The character \"" + m_id + "\" cannot move while the user drags it.");
 }
 
 void EngineCharacter::finishRunning(Status status, std::int32_t number, std::string description) {
     m_leftIdle = false;
-    Queued q = std::move(m_queue.front());
+    const std::shared_ptr<EngineRequest> request = std::move(m_queue.front().request);
     m_queue.pop_front();
     m_active = false;
-    m_phase = 0;
     m_requestWakeAt.reset();
-    q.request->setStatus(status, number, std::move(description));
-    m_engine->record(*q.request, true);
+    request->setStatus(status, number, std::move(description));
+    m_engine->record(*request, true);
     m_engine->requestOver();
 }
 
@@ -453,79 +430,92 @@ int EngineCharacter::pickState(const std::string &state) {
         m_engine->m_services.random.below(static_cast<int>(choices.size())))];
 }
 
-EngineCharacter::Step EngineCharacter::stepShow(Queued &q, Millis now) {
+bool EngineCharacter::awaitSound(Millis now) {
+    if (m_soundEnd <= now)
+        return false;
+    m_requestWakeAt = m_soundEnd;
+    return true;
+}
+
+EngineCharacter::Progress EngineCharacter::run(ShowStep &step, const EngineRequest &, Millis now) {
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == ShowStep::Phase::Start) {
         if (m_visible)
-            return Step::Finished;
-        setVisible(true, q.cause);
+            return Progress::Finished;
+        setVisible(true, step.cause);
         const int animation = pickState("SHOWING");
         if (animation < 0)
-            return Step::Finished;
-        m_job = {animation, stateStepCap(animation)};
-        m_phase = 1;
+            return Progress::Finished;
+        step.showing = {animation, stateStepCap(animation)};
+        step.phase = ShowStep::Phase::Showing;
         changed = true;
     }
-    if (runJob(m_job, now, changed))
-        return Step::Finished;
-    return changed ? Step::Changed : Step::Waiting;
+    if (runJob(step.showing, now, changed))
+        return Progress::Finished;
+    return unfinished(changed);
 }
 
-EngineCharacter::Step EngineCharacter::stepHide(Queued &q, Millis now) {
+EngineCharacter::Progress EngineCharacter::run(HideStep &step, const EngineRequest &, Millis now) {
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == HideStep::Phase::Start) {
         if (!m_visible)
-            return Step::Finished;
+            return Progress::Finished;
         hideBalloon();
-        const int animation = pickState("HIDING");
-        m_phase = 2;
-        if (animation >= 0) {
-            m_job = {animation, stateStepCap(animation)};
-            m_phase = 1;
-        }
         changed = true;
+        if (const int animation = pickState("HIDING"); animation >= 0) {
+            step.hiding = {animation, stateStepCap(animation)};
+            step.phase = HideStep::Phase::Hiding;
+        }
     }
-    if (m_phase == 1) {
-        if (!runJob(m_job, now, changed))
-            return changed ? Step::Changed : Step::Waiting;
-        m_phase = 2;
-    }
-    setVisible(false, q.cause);
-    return Step::Finished;
+    if (step.phase == HideStep::Phase::Hiding && !runJob(step.hiding, now, changed))
+        return unfinished(changed);
+    setVisible(false, step.cause);
+    return Progress::Finished;
 }
 
-EngineCharacter::Step EngineCharacter::stepPlay(Queued &q, Millis now) {
+EngineCharacter::Progress EngineCharacter::run(PlayStep &step, const EngineRequest &request,
+                                               Millis now) {
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == PlayStep::Phase::Start) {
         if (!m_visible)
-            return fail(FailureNumber::CharacterHidden, "The character \"" + m_id +
-                                                            "\" is hidden and cannot play \"" +
-                                                            q.request->argument() + "\".");
-        m_job = {q.animation, 0};
-        m_phase = 1;
+            return failHidden("play \"" + request.argument() + "\"");
+        step.phase = PlayStep::Phase::Playing;
         changed = true;
     }
-    if (m_phase == 1) {
-        if (!runJob(m_job, now, changed)) {
+    if (step.phase == PlayStep::Phase::Playing) {
+        if (!runJob(step.job, now, changed)) {
             // An animation drawn with exit branches hurries to its end when the next request
             // is waiting; other animations play out (a looping one until Stop).
-            const Animation &a = m_definition.animations[std::size_t(q.animation)];
-            if (m_job.stage == AnimationJob::Stage::Playing &&
+            const Animation &a = m_definition.animations[std::size_t(step.job.animation)];
+            if (step.job.stage == AnimationJob::Stage::Playing &&
                 a.transition == AnimationTransition::ExitBranches && m_queue.size() > 1 &&
                 !m_player.isExiting()) {
                 m_player.exit();
                 changed = true;
             }
-            return changed ? Step::Changed : Step::Waiting;
+            return unfinished(changed);
         }
-        m_phase = 2;
+        step.phase = PlayStep::Phase::SoundTail;
     }
     // The request is over only when the last frame's sound has played too.
-    if (m_soundEnd > now) {
-        m_requestWakeAt = m_soundEnd;
-        return changed ? Step::Changed : Step::Waiting;
+    if (awaitSound(now))
+        return unfinished(changed);
+    return Progress::Finished;
+}
+
+EngineCharacter::Progress EngineCharacter::run(GestureStep &step, const EngineRequest &request,
+                                               Millis now) {
+    if (step.phase == GestureStep::Phase::Aim) {
+        if (!m_visible)
+            return failHidden("gesture");
+        const int animation = pickState(directionState("GESTURING", step.x - (m_left + m_width / 2),
+                                                       step.y - (m_top + m_height / 2)));
+        if (animation < 0)
+            return Progress::Finished;
+        step.play.job = {animation};
+        step.phase = GestureStep::Phase::Play;
     }
-    return Step::Finished;
+    return run(step.play, request, now);
 }
 
 bool EngineCharacter::onSpeakingFrame() const {
@@ -533,24 +523,24 @@ bool EngineCharacter::onSpeakingFrame() const {
     return frame && !frame->overlays.empty();
 }
 
-EngineCharacter::Step EngineCharacter::stepSpeak(Queued &q, Millis now) {
+EngineCharacter::Progress EngineCharacter::run(SpeakStep &step, const EngineRequest &, Millis now) {
+    using Phase = SpeakStep::Phase;
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == Phase::Start) {
         if (!m_visible)
-            return fail(FailureNumber::CharacterHidden,
-                        "The character \"" + m_id + "\" is hidden and cannot speak.");
-        m_phase = 1;
+            return failHidden("speak");
+        step.phase = Phase::Exiting;
         if (m_player.isPlaying() && !m_player.isExiting()) {
             m_player.exit();
             changed = true;
         }
     }
-    if (m_phase == 1) {
+    if (step.phase == Phase::Exiting) {
         if (m_player.isPlaying())
-            return changed ? Step::Changed : Step::Waiting;
+            return unfinished(changed);
         // A character speaks in the pose it is in when that frame has mouths; otherwise it
         // plays its Speaking animation first and speaks on that one's last frame.
-        m_phase = 3;
+        step.phase = Phase::AwaitingSound;
         if (!onSpeakingFrame()) {
             if (const int animation = pickState("SPEAKING"); animation >= 0) {
                 const auto &frames = m_definition.animations[std::size_t(animation)].frames;
@@ -559,36 +549,34 @@ EngineCharacter::Step EngineCharacter::stepSpeak(Queued &q, Millis now) {
                     // the Speaking animation's last pose at once instead of playing up to it.
                     m_player.showStill(animation, static_cast<int>(frames.size()) - 1);
                 } else {
-                    m_job = {animation, stateStepCap(animation)};
-                    m_phase = 2;
+                    step.speaking = {animation, stateStepCap(animation)};
+                    step.phase = Phase::PlayingSpeaking;
                 }
             }
         }
         changed = true;
     }
-    if (m_phase == 2) {
-        if (!runJob(m_job, now, changed))
-            return changed ? Step::Changed : Step::Waiting;
-        m_phase = 3;
+    if (step.phase == Phase::PlayingSpeaking) {
+        if (!runJob(step.speaking, now, changed))
+            return unfinished(changed);
+        step.phase = Phase::AwaitingSound;
     }
-    if (m_phase == 3) {
+    switch (step.phase) {
+    case Phase::AwaitingSound:
         // Speech is not mixed with a frame's sound effect: it waits for its end.
-        if (m_soundEnd > now) {
-            m_requestWakeAt = m_soundEnd;
-            return changed ? Step::Changed : Step::Waiting;
-        }
-        m_phase = 4;
-        return startSpeech(q, now);
+        if (awaitSound(now))
+            return unfinished(changed);
+        step.phase = Phase::Speaking;
+        return startSpeech(step, now);
+    case Phase::Spoken:
+        return step.failure ? fail(*step.failure) : Progress::Finished;
+    default:
+        return unfinished(changed);
     }
-    if (!m_speechOutcome)
-        return changed ? Step::Changed : Step::Waiting;
-    if (const std::optional<Failure> &failure = *m_speechOutcome)
-        return fail(failure->number(), failure->description());
-    return Step::Finished;
 }
 
-EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
-    std::vector<std::string> alternatives = SpeechMarkup::alternatives(q.text);
+EngineCharacter::Progress EngineCharacter::startSpeech(SpeakStep &step, Millis now) {
+    std::vector<std::string> alternatives = SpeechMarkup::alternatives(step.text);
     std::string &text =
         alternatives.size() > 1
             ? alternatives[static_cast<std::size_t>(
@@ -597,9 +585,9 @@ EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
     SpeechScript script;
     try {
         script =
-            SpeechMarkup::parse(SpeechStatement{std::move(text), q.soundFile}, m_lastStatement);
+            SpeechMarkup::parse(SpeechStatement{std::move(text), step.soundFile}, m_lastStatement);
     } catch (const Failure &failure) {
-        return fail(failure.number(), failure.description());
+        return fail(failure);
     }
     // The speech needs the statement's sound file only; its text is kept here for "\Lst\".
     m_lastStatement = std::move(script.statement);
@@ -618,108 +606,87 @@ EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
 
     if (script.parts.empty() && script.statement.soundFile.empty()) {
         m_balloon.hideLater(now, m_engine->m_timing);
-        return Step::Finished;
+        return Progress::Finished;
     }
     try {
         m_utterance =
             m_engine->m_services.speech.start(SpeechRequest{std::move(script), m_definition.voice});
     } catch (const Failure &failure) {
         hideBalloon();
-        return fail(failure.number(), failure.description());
+        return fail(failure);
     }
-    return Step::Changed;
+    return Progress::Changed;
 }
 
-EngineCharacter::Step EngineCharacter::stepMove(Queued &q, Millis now) {
+EngineCharacter::Progress EngineCharacter::run(MoveStep &step, const EngineRequest &, Millis now) {
+    using Phase = MoveStep::Phase;
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == Phase::Start) {
         if (m_dragging)
-            return fail(FailureNumber::MoveWhileDragging,
-                        "The character \"" + m_id + "\" cannot move while the user drags it.");
+            return failDragged();
         // A hidden character has nothing to animate: it is simply put in its new place.
-        if (!m_visible || q.speed <= 0) {
-            setPosition(q.x, q.y);
-            return Step::Finished;
+        if (!m_visible || step.speedMs <= 0) {
+            setPosition(step.x, step.y);
+            return Progress::Finished;
         }
-        if (q.x == m_left && q.y == m_top)
-            return Step::Finished;
+        if (step.x == m_left && step.y == m_top)
+            return Progress::Finished;
         hideBalloon();
-        const int dx = q.x - m_left;
-        const int dy = q.y - m_top;
-        // Directions are the character's own: moving to the right of the screen is its left.
-        const char *state = std::abs(dx) >= std::abs(dy) ? (dx > 0 ? "MOVINGLEFT" : "MOVINGRIGHT")
-                            : dy > 0                     ? "MOVINGDOWN"
-                                                         : "MOVINGUP";
-        m_phase = 2;
-        if (const int animation = pickState(state); animation >= 0) {
-            m_job = {animation, stateStepCap(animation)};
-            m_phase = 1;
+        step.phase = Phase::Departing;
+        if (const int animation =
+                pickState(directionState("MOVING", step.x - m_left, step.y - m_top));
+            animation >= 0) {
+            step.moving = {animation, stateStepCap(animation)};
+            step.phase = Phase::PlayingMoving;
         }
         changed = true;
     }
-    if (m_phase == 1) {
-        if (!runJob(m_job, now, changed))
-            return changed ? Step::Changed : Step::Waiting;
-        m_phase = 2;
+    if (step.phase == Phase::PlayingMoving) {
+        if (!runJob(step.moving, now, changed))
+            return unfinished(changed);
+        step.phase = Phase::Departing;
     }
-    if (m_phase == 2) {
+    if (step.phase == Phase::Departing) {
         // The frame slides with the Moving animation's last frame on it.
-        m_moveFromX = m_left;
-        m_moveFromY = m_top;
-        m_moveStart = now;
-        const Millis distance =
-            std::max({std::abs(Millis(q.x) - m_left), std::abs(Millis(q.y) - m_top), Millis(10)});
-        m_moveDuration = std::max<Millis>(1, Millis(q.speed) * distance / 500);
-        m_nextMoveStep = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
-        m_phase = 3;
+        step.fromX = m_left;
+        step.fromY = m_top;
+        step.start = now;
+        const Millis distance = std::max(
+            {std::abs(Millis(step.x) - m_left), std::abs(Millis(step.y) - m_top), Millis(10)});
+        step.duration = std::max<Millis>(1, Millis(step.speedMs) * distance / 500);
+        step.nextPosition = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
+        step.phase = Phase::Sliding;
         changed = true;
     }
     if (m_dragging)
-        return fail(FailureNumber::MoveWhileDragging,
-                    "The character \"" + m_id + "\" cannot move while the user drags it.");
-    const Millis end = m_moveStart + m_moveDuration;
+        return failDragged();
+    const Millis end = step.start + step.duration;
     if (now >= end) {
-        setPosition(q.x, q.y);
-        return Step::Finished;
+        setPosition(step.x, step.y);
+        return Progress::Finished;
     }
-    if (now >= m_nextMoveStep) {
-        const double t = double(now - m_moveStart) / double(m_moveDuration);
-        setPosition(m_moveFromX + int(std::lround((q.x - m_moveFromX) * t)),
-                    m_moveFromY + int(std::lround((q.y - m_moveFromY) * t)));
-        m_nextMoveStep = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
+    if (now >= step.nextPosition) {
+        const double t = double(now - step.start) / double(step.duration);
+        setPosition(step.fromX + int(std::lround((step.x - step.fromX) * t)),
+                    step.fromY + int(std::lround((step.y - step.fromY) * t)));
+        step.nextPosition = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
         changed = true;
     }
-    m_requestWakeAt = std::min(m_nextMoveStep, end);
-    return changed ? Step::Changed : Step::Waiting;
+    m_requestWakeAt = std::min(step.nextPosition, end);
+    return unfinished(changed);
 }
 
-EngineCharacter::Step EngineCharacter::stepGesture(Queued &q, Millis now) {
-    if (m_phase == 0 && q.animation < 0) {
-        if (!m_visible)
-            return fail(FailureNumber::CharacterHidden,
-                        "The character \"" + m_id + "\" is hidden and cannot gesture.");
-        // Seen from the character: a point to the right of the screen is on its left.
-        const int dx = q.x - (m_left + m_width / 2);
-        const int dy = q.y - (m_top + m_height / 2);
-        const char *state = std::abs(dx) >= std::abs(dy)
-                                ? (dx > 0 ? "GESTURINGLEFT" : "GESTURINGRIGHT")
-                            : dy > 0 ? "GESTURINGDOWN"
-                                     : "GESTURINGUP";
-        q.animation = pickState(state);
-        if (q.animation < 0)
-            return Step::Finished;
-    }
-    return stepPlay(q, now);
+EngineCharacter::Progress EngineCharacter::run(WaitStep &step, const EngineRequest &, Millis) {
+    return step.target->isOver() ? Progress::Finished : Progress::Waiting;
 }
 
 void EngineCharacter::interrupt(bool includeRunning, std::int32_t number,
                                 const std::string &description, bool keepVisibility) {
-    std::deque<Queued> kept;
+    std::deque<QueuedRequest> kept;
     for (std::size_t i = 0; i < m_queue.size(); ++i) {
-        Queued &q = m_queue[i];
+        QueuedRequest &q = m_queue[i];
         const bool running = m_active && i == 0;
-        const bool visibility = q.request->kind() == Kind::Show || q.request->kind() == Kind::Hide;
-        if ((running && !includeRunning) || (keepVisibility && visibility)) {
+        if ((running && !includeRunning) || (keepVisibility && isVisibilityRequest(*q.request))) {
             kept.push_back(std::move(q));
             continue;
         }
@@ -727,7 +694,6 @@ void EngineCharacter::interrupt(bool includeRunning, std::int32_t number,
             cancelRunning();
             m_active = false;
             m_leftIdle = false;
-            m_phase = 0;
             m_requestWakeAt.reset();
         }
         q.request->setStatus(Status::Interrupted, number, description);
@@ -738,23 +704,16 @@ void EngineCharacter::interrupt(bool includeRunning, std::int32_t number,
 }
 
 void EngineCharacter::cancelRunning() {
-    switch (m_queue.front().request->kind()) {
-    case Kind::Speak:
+    const RequestStep &step = m_queue.front().step;
+    if (std::holds_alternative<SpeakStep>(step)) {
         if (m_utterance != 0) {
             m_engine->m_services.speech.stop(m_utterance);
             m_utterance = 0;
         }
-        if (m_mouth != -1) {
-            m_mouth = -1;
-            m_engine->post(AgentEngine::Event::Kind::MouthChanged, m_id);
-        }
+        speechMouth(-1);
         hideBalloon();
-        break;
-    case Kind::Play:
+    } else if (std::holds_alternative<PlayStep>(step)) {
         m_player.exit();
-        break;
-    default:
-        break;
     }
 }
 
@@ -776,36 +735,26 @@ void EngineCharacter::userHide(EngineObserver::Cause cause, const std::string &a
     userActivity();
     interrupt(true, FailureNumber::InterruptedByHiding,
               "The request was dropped because the user hid the character.", true);
-    Queued q;
-    q.request = makeRequest(Kind::Hide, argument);
-    q.cause = cause;
-    m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
+    insertNext(Kind::Hide, argument, HideStep{cause});
 }
 
 void EngineCharacter::userShow(const std::string &argument) {
     userActivity();
     if (m_visible)
         return;
-    Queued q;
-    q.request = makeRequest(Kind::Show, argument);
-    q.cause = EngineObserver::Cause::UserShowed;
-    m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
+    insertNext(Kind::Show, argument, ShowStep{EngineObserver::Cause::UserShowed});
 }
 
 void EngineCharacter::userInterrupt(std::int32_t number, const std::string &state) {
     userActivity();
-    const bool keepRunning = m_active && (m_queue.front().request->kind() == Kind::Show ||
-                                          m_queue.front().request->kind() == Kind::Hide);
-    interrupt(!keepRunning, number, "The request was dropped because the user began to speak.",
-              false);
+    interrupt(!isShowingOrHiding(), number,
+              "The request was dropped because the user began to speak.", false);
     if (!m_visible)
         return;
-    if (const int animation = pickState(state); animation >= 0) {
-        Queued q;
-        q.request = makeRequest(Kind::Play, m_definition.animations[std::size_t(animation)].name);
-        q.animation = animation;
-        m_queue.push_back(std::move(q));
-    }
+    if (const int animation = pickState(state); animation >= 0)
+        m_queue.push_back(makeRequest(Kind::Play,
+                                      m_definition.animations[std::size_t(animation)].name,
+                                      PlayStep{AnimationJob{animation}}));
 }
 
 // ---- balloon, position, visibility ----
@@ -873,10 +822,7 @@ void EngineCharacter::speechMouth(int mouth) {
 
 void EngineCharacter::speechEnded(std::optional<Failure> failure) {
     m_utterance = 0;
-    if (m_mouth != -1) {
-        m_mouth = -1;
-        m_engine->post(AgentEngine::Event::Kind::MouthChanged, m_id);
-    }
+    speechMouth(-1);
     if (failure) {
         hideBalloon();
     } else {
@@ -884,7 +830,11 @@ void EngineCharacter::speechEnded(std::optional<Failure> failure) {
             m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
         m_balloon.hideLater(m_engine->m_services.clock.now(), m_engine->m_timing);
     }
-    m_speechOutcome.emplace(std::move(failure));
+    // Only the running Speak has an utterance.
+    if (auto *speak = m_active ? std::get_if<SpeakStep>(&m_queue.front().step) : nullptr) {
+        speak->phase = SpeakStep::Phase::Spoken;
+        speak->failure = std::move(failure);
+    }
     m_dirty = true;
 }
 

@@ -113,19 +113,8 @@ private:
     friend class AgentEngine;
     friend class CharacterIdle;
 
-    struct Queued {
-        std::shared_ptr<EngineRequest> request;
-        int animation = -1;
-        std::string text;
-        std::string soundFile;
-        EngineRequestPtr target;
-        int x = 0;
-        int y = 0;
-        int speed = 0;
-        EngineObserver::Cause cause = EngineObserver::Cause::ProgramShowed;
-    };
-
-    enum class Step { Waiting, Changed, Finished };
+    // What a run of the running request's step did.
+    enum class Progress { Waiting, Changed, Finished };
 
     // How the running request ends once a step reports Finished.
     struct Outcome {
@@ -139,29 +128,51 @@ private:
     void soundStarted(int sound, Millis at) override;
 
     void checkLoaded() const;
-    Step fail(std::int32_t number, std::string description);
+    // The running request fails (once its step gives Finished).
+    Progress fail(std::int32_t number, std::string description);
+    Progress fail(const Failure &failure);
+    // action: "speak", "gesture"...
+    Progress failHidden(const std::string &action);
+    Progress failDragged();
+    static Progress unfinished(bool changed) {
+        return changed ? Progress::Changed : Progress::Waiting;
+    }
     void userActivity();
     // argument: how the user did it, for the transcript ("from menu").
     void userHide(EngineObserver::Cause cause, const std::string &argument);
     void userShow(const std::string &argument);
     // The user began to speak to the character: its queue gives way to the state's animation.
     void userInterrupt(std::int32_t number, const std::string &state);
-    EngineRequestPtr enqueue(Queued queued);
-    std::shared_ptr<EngineRequest> makeRequest(EngineRequest::Kind kind, std::string argument);
+    QueuedRequest makeRequest(EngineRequest::Kind kind, std::string argument, RequestStep step);
+    EngineRequestPtr enqueue(EngineRequest::Kind kind, std::string argument, RequestStep step);
+    // The user's own requests go right after the running one.
+    void insertNext(EngineRequest::Kind kind, std::string argument, RequestStep step);
+    static bool isVisibilityRequest(const EngineRequest &request) {
+        return request.kind() == EngineRequest::Kind::Show ||
+               request.kind() == EngineRequest::Kind::Hide;
+    }
+    // The running request is a Show or Hide.
+    bool isShowingOrHiding() const;
+    // side: m_width or m_height.
+    void resize(int &side, int value, const char *sideName);
 
     // Runs everything due by now; gives the next deadline.
     std::optional<Millis> advance(Millis now);
     bool stepRequest(Millis now);
-    Step stepShow(Queued &q, Millis now);
-    Step stepHide(Queued &q, Millis now);
-    Step stepPlay(Queued &q, Millis now);
-    Step stepSpeak(Queued &q, Millis now);
-    Step stepMove(Queued &q, Millis now);
-    Step stepGesture(Queued &q, Millis now);
+    // One run per step type, as far as the request can go by now.
+    Progress run(ShowStep &step, const EngineRequest &request, Millis now);
+    Progress run(HideStep &step, const EngineRequest &request, Millis now);
+    Progress run(PlayStep &step, const EngineRequest &request, Millis now);
+    Progress run(GestureStep &step, const EngineRequest &request, Millis now);
+    Progress run(SpeakStep &step, const EngineRequest &request, Millis now);
+    Progress run(MoveStep &step, const EngineRequest &request, Millis now);
+    Progress run(WaitStep &step, const EngineRequest &request, Millis now);
+    // Whether the sound of a frame is still playing; the request wakes at its end.
+    bool awaitSound(Millis now);
     bool stepBalloon(Millis now);
     bool runJob(AnimationJob &job, Millis now, bool &changed);
     void startAnimation(int animation, Millis now, bool owesReturn, int stepCap);
-    Step startSpeech(Queued &q, Millis now);
+    Progress startSpeech(SpeakStep &step, Millis now);
     std::optional<Millis> deadline(Millis now) const;
 
     void finishRunning(EngineRequest::Status status, std::int32_t number = 0,
@@ -206,23 +217,15 @@ private:
     bool m_dirty = true;
     std::optional<Millis> m_deadline;
 
-    std::deque<Queued> m_queue;
+    std::deque<QueuedRequest> m_queue;
     bool m_active = false; // the front of the queue is running
-    int m_phase = 0;
     Outcome m_outcome;
-    AnimationJob m_job;
     std::optional<Millis> m_requestWakeAt;
-    Millis m_moveStart = 0;
-    Millis m_moveDuration = 0;
-    Millis m_nextMoveStep = 0;
-    int m_moveFromX = 0;
-    int m_moveFromY = 0;
 
     int m_returnOwed = -1; // return animation the last animation asks for before the next
     Millis m_soundEnd = 0;
 
     int m_utterance = 0;
-    std::optional<std::optional<Failure>> m_speechOutcome; // set when the utterance ended
     SpeechStatement m_lastStatement;
     int m_mouth = -1;
     CharacterBalloon m_balloon;

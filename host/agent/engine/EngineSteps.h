@@ -30,22 +30,21 @@ struct ShowStep {
     enum class Phase { Start, Showing };
     EngineObserver::Cause cause = EngineObserver::Cause::ProgramShowed;
     Phase phase = Phase::Start;
-    AnimationJob showing;
+    AnimationJob showing{};
 };
 
 struct HideStep {
-    enum class Phase { Start, Hiding, Hidden };
+    enum class Phase { Start, Hiding };
     EngineObserver::Cause cause = EngineObserver::Cause::ProgramHid;
     Phase phase = Phase::Start;
-    AnimationJob hiding;
+    AnimationJob hiding{};
 };
 
 struct PlayStep {
     // SoundTail: the animation is over, its last frame's sound is not.
     enum class Phase { Start, Playing, SoundTail };
-    int animation = -1;
+    AnimationJob job{}; // the animation asked for
     Phase phase = Phase::Start;
-    AnimationJob job;
 };
 
 // Points with the Gesturing animation of the direction, chosen when the step begins (the
@@ -55,7 +54,7 @@ struct GestureStep {
     int x = 0;
     int y = 0;
     Phase phase = Phase::Aim;
-    PlayStep play;
+    PlayStep play{};
 };
 
 struct SpeakStep {
@@ -70,8 +69,8 @@ struct SpeakStep {
     std::string text;
     std::string soundFile;
     Phase phase = Phase::Start;
-    AnimationJob speaking;
-    std::optional<Failure> failure;
+    AnimationJob speaking{};
+    std::optional<Failure> failure{};
 };
 
 struct MoveStep {
@@ -85,7 +84,7 @@ struct MoveStep {
     int y = 0;
     int speedMs = 0; // per 500 pixels
     Phase phase = Phase::Start;
-    AnimationJob moving;
+    AnimationJob moving{};
     int fromX = 0;
     int fromY = 0;
     Millis start = 0;
