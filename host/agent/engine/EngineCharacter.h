@@ -8,6 +8,9 @@
 // Show, Hide, Play, Speak, Wait and MoveTo queue a request and return its handle; the engine
 // works the queue off in runDue, one request after another. Once the character is unloaded every
 // call raises FailureNumber::CharacterNotLoaded (the state accessors keep answering).
+//
+// Each queued request carries the step of its kind (EngineSteps.h), which this class runs;
+// CharacterIdle does the idling and CharacterBalloon keeps the balloon.
 
 #include "host/agent/engine/AnimationPlayer.h"
 #include "host/agent/engine/CharacterBalloon.h"
