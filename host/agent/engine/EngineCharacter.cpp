@@ -717,7 +717,7 @@ void EngineCharacter::cancelRunning() {
     }
 }
 
-// ---- idling ----
+// ---- idling and the user ----
 
 bool EngineCharacter::isQuiet() const {
     return m_visible && m_idleOn && !m_active && m_queue.empty() && !m_player.isPlaying() &&
