@@ -52,12 +52,6 @@ bool CharacterIdle::step(Millis now) {
     return true;
 }
 
-std::optional<Millis> CharacterIdle::nextRound() const {
-    if (!m_quietSince || m_animation)
-        return std::nullopt;
-    return *m_quietSince + m_character.m_engine->m_timing.idleRoundMs;
-}
-
 void CharacterIdle::end(bool leaveAnimation) {
     if (m_animation) {
         m_animation.reset();

@@ -20,14 +20,18 @@ public:
 
     bool isIdling() const { return m_idling; }
     int level() const; // 1-3 while idling, else 0
-    // An idle animation is on (it may be over on screen and only its return owed).
+    // An idle animation is under way.
     bool isAnimating() const { return m_animation.has_value(); }
 
     // Plays the idle animation on and begins the next round when due; gives whether anything
     // changed.
     bool step(Millis now);
-    // When the next round is due, if one is counted.
-    std::optional<Millis> nextRound() const;
+    // When the next round is due (roundMs after the quiet began), if one is counted.
+    std::optional<Millis> nextRound(Millis roundMs) const {
+        if (!m_quietSince || m_animation)
+            return std::nullopt;
+        return *m_quietSince + roundMs;
+    }
     // Stops idling (IdleComplete when it had begun). leaveAnimation: the idle animation makes
     // way at once for what comes next; otherwise it stays on screen where it is.
     void end(bool leaveAnimation);

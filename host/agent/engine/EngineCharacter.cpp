@@ -301,7 +301,7 @@ std::optional<Millis> EngineCharacter::deadline(Millis) const {
         consider(*m_requestWakeAt);
     if (const std::optional<Millis> at = m_balloon.hideAt())
         consider(*at);
-    if (const std::optional<Millis> round = m_idle.nextRound())
+    if (const std::optional<Millis> round = m_idle.nextRound(m_engine->m_timing.idleRoundMs))
         consider(*round);
     return next;
 }
@@ -718,11 +718,6 @@ void EngineCharacter::cancelRunning() {
 }
 
 // ---- idling and the user ----
-
-bool EngineCharacter::isQuiet() const {
-    return m_visible && m_idleOn && !m_active && m_queue.empty() && !m_player.isPlaying() &&
-           !m_dragging && m_utterance == 0;
-}
 
 void EngineCharacter::userActivity() {
     m_idle.end(true);

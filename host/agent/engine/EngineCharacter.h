@@ -192,7 +192,10 @@ private:
     int stateStepCap(int animation) const;
     bool onSpeakingFrame() const;
     // Nothing going on: the character may idle.
-    bool isQuiet() const;
+    bool isQuiet() const {
+        return m_visible && m_idleOn && !m_active && m_queue.empty() && !m_player.isPlaying() &&
+               !m_dragging && m_utterance == 0;
+    }
     void detach();
 
     // Speech callbacks, routed by the engine.
