@@ -39,4 +39,19 @@ inline constexpr std::int32_t CharacterNotLoaded = statusCode(0x80042001);  // n
 inline constexpr std::int32_t AnimationNotFound = statusCode(0x80042007);   // not in character
 inline constexpr std::int32_t CommandRejected = statusCode(0x80042309);     // entry refused
 
+// Why a character's request failed or was dropped.
+inline constexpr std::int32_t CharacterHidden = statusCode(0x8004200A);       // hidden, cannot act
+inline constexpr std::int32_t MoveWhileDragging = statusCode(0x80042010);     // the user drags it
+inline constexpr std::int32_t WaitOnOwnRequest = statusCode(0x80042105);      // Wait on own queue
+inline constexpr std::int32_t RemovedFromQueue = statusCode(0x80042108);      // character unloaded
+inline constexpr std::int32_t StoppedByListeningKey = statusCode(0x8004210A); // user to speak
+inline constexpr std::int32_t StoppedBySpokenInput = statusCode(0x8004210B);  // user spoke
+inline constexpr std::int32_t StoppedByApplication = statusCode(0x8004210C);  // Stop called
+inline constexpr std::int32_t InterruptedByHiding = statusCode(0x8004210D);   // user hid it
+
+// Speech output.
+inline constexpr std::int32_t LastStatementNotAlone = statusCode(0x8004210E); // "\Lst\" mixed
+// No speech engine can be started ("class not registered", as scripts expect).
+inline constexpr std::int32_t SpeechEngineUnavailable = statusCode(0x80040154);
+
 } // namespace tw::FailureNumber

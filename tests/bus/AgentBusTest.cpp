@@ -153,7 +153,7 @@ TEST_F(BusTest, ClientRequestsQueueAndTellTheirEnd) {
     h.settle();
     const QDBusMessage stopped = call("RequestStatus", {playId});
     EXPECT_EQ(stopped.arguments().value(0).toString(), "interrupted");
-    EXPECT_EQ(stopped.arguments().value(1).toInt(), EngineNumber::StoppedByApplication);
+    EXPECT_EQ(stopped.arguments().value(1).toInt(), FailureNumber::StoppedByApplication);
     EXPECT_THAT(stopped.arguments().value(2).toString().toStdString(), HasSubstr("stopped"));
     EXPECT_EQ(call("RequestStatus", {waveId}).arguments().value(0).toString(), "interrupted");
 

@@ -34,7 +34,7 @@ void ScriptedSpeech::checkSoundFile(const std::string &path) {
 
 int ScriptedSpeech::start(SpeechRequest request) {
     if (failStart)
-        throw Failure(static_cast<std::int32_t>(0x80040154), "No speech engine.");
+        throw Failure(FailureNumber::SpeechEngineUnavailable, "No speech engine.");
     Utterance u;
     u.id = ++m_nextId;
     u.request = std::move(request);

@@ -41,7 +41,7 @@ TEST(EngineInput, DoubleClickAndDragReachTheSystemAndEndIdling) {
     EXPECT_EQ(s.a->left(), 210);
     EXPECT_EQ(s.a->top(), 320);
     EXPECT_EQ(moved->status(), Status::Failed) << "a character the user holds does not move";
-    EXPECT_EQ(moved->number(), EngineNumber::MoveWhileDragging);
+    EXPECT_EQ(moved->number(), FailureNumber::MoveWhileDragging);
     s.h.engine->dblClick("Nobody", 1, 0, 0, 0); // ignored
 }
 
@@ -79,7 +79,7 @@ TEST(EngineInput, HidingFromTheMenuDropsTheQueueAndSaysSo) {
     s.h.engine->hideFromMenu("AgentA");
     s.h.advance(1000);
     EXPECT_EQ(looping->status(), Status::Interrupted);
-    EXPECT_EQ(queued->number(), EngineNumber::InterruptedByHiding);
+    EXPECT_EQ(queued->number(), FailureNumber::InterruptedByHiding);
     EXPECT_FALSE(s.a->isVisible());
     EXPECT_THAT(s.h.observer.events, ElementsAre("Hide AgentA 7"));
     EXPECT_EQ(s.h.observer.frames.back(), "AgentA Hide 1");
@@ -144,14 +144,14 @@ TEST(EngineInput, TheListeningKeyDropsTheQueueAndPlaysListeningThenHearing) {
     s.h.engine->listeningStarted("AgentA");
     s.h.advance(100);
     EXPECT_EQ(speaking->status(), Status::Interrupted);
-    EXPECT_EQ(speaking->number(), EngineNumber::StoppedByListeningKey);
-    EXPECT_EQ(queued->number(), EngineNumber::StoppedByListeningKey);
+    EXPECT_EQ(speaking->number(), FailureNumber::StoppedByListeningKey);
+    EXPECT_EQ(queued->number(), FailureNumber::StoppedByListeningKey);
     EXPECT_EQ(s.a->currentAnimation(), "Alert");
     s.h.advance(1000);
     const auto later = s.a->play("Wave");
     s.h.engine->hearingStarted("AgentA");
     s.h.advance(100);
-    EXPECT_EQ(later->number(), EngineNumber::StoppedBySpokenInput);
+    EXPECT_EQ(later->number(), FailureNumber::StoppedBySpokenInput);
     EXPECT_EQ(s.a->currentAnimation(), "Hearing1");
     s.h.engine->listeningStarted("Nobody"); // ignored
 }
@@ -220,7 +220,7 @@ TEST(EngineInput, TheIconHidesAndShowsAsTheUserAndTheServiceKeepsCharactersOnScr
     s.h.engine->hideFromIcon("AgentA");
     s.h.advance(1000);
     EXPECT_FALSE(s.a->isVisible());
-    EXPECT_EQ(queued->number(), EngineNumber::InterruptedByHiding);
+    EXPECT_EQ(queued->number(), FailureNumber::InterruptedByHiding);
     s.h.engine->showFromIcon("AgentA");
     s.h.advance(1000);
     EXPECT_TRUE(s.a->isVisible());

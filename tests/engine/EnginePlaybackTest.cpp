@@ -300,8 +300,8 @@ TEST(EnginePlayback, SpeechInputInterruptsTheQueueWithItsStates) {
         std::int32_t number;
         std::string animation;
     };
-    for (const Case &c : {Case{false, EngineNumber::StoppedByListeningKey, "Alert"},
-                          Case{true, EngineNumber::StoppedBySpokenInput, "Hearing1"}}) {
+    for (const Case &c : {Case{false, FailureNumber::StoppedByListeningKey, "Alert"},
+                          Case{true, FailureNumber::StoppedBySpokenInput, "Hearing1"}}) {
         SCOPED_TRACE(c.animation);
         Fixture f;
         const auto looping = f.a->play("Idle3_1");

@@ -83,7 +83,7 @@ TEST(EngineQueue, AHiddenCharacterCannotPlayOrSpeakButIsMoved) {
     const auto moved = a->moveTo(0, 150);
     h.advance(1000);
     EXPECT_EQ(played->status(), Status::Failed);
-    EXPECT_EQ(played->number(), EngineNumber::CharacterHidden);
+    EXPECT_EQ(played->number(), FailureNumber::CharacterHidden);
     EXPECT_EQ(spoken->status(), Status::Failed);
     EXPECT_TRUE(h.speech.requests.empty());
     EXPECT_EQ(moved->status(), Status::Done);
@@ -150,7 +150,7 @@ TEST(EngineQueue, WaitEndsWhenTheRequestIsDroppedOrItsCharacterUnloaded) {
         h.advance(1000);
         EXPECT_EQ(line->status(), Status::Interrupted);
         EXPECT_EQ(line->number(),
-                  unload ? EngineNumber::RemovedFromQueue : EngineNumber::StoppedByApplication);
+                  unload ? FailureNumber::RemovedFromQueue : FailureNumber::StoppedByApplication);
         EXPECT_EQ(after->status(), Status::Done);
         EXPECT_TRUE(h.observer.matching("Hide AgentA").empty()) << "unloading raises no Hide event";
     }
@@ -164,7 +164,7 @@ TEST(EngineQueue, WaitNeedsAnotherCharactersRequest) {
         a->wait(own);
         FAIL() << "no failure";
     } catch (const Failure &f) {
-        EXPECT_EQ(f.number(), EngineNumber::WaitOnOwnRequest);
+        EXPECT_EQ(f.number(), FailureNumber::WaitOnOwnRequest);
     }
     EXPECT_THROW(a->wait(nullptr), Failure);
     EXPECT_EQ(a->requests().size(), 1u);
@@ -185,7 +185,7 @@ TEST(EngineQueue, StopDropsTheRunningAndQueuedRequests) {
     h.advance(1000);
     for (const auto &r : {looping, waved, spoken}) {
         EXPECT_EQ(r->status(), Status::Interrupted);
-        EXPECT_EQ(r->number(), EngineNumber::StoppedByApplication);
+        EXPECT_EQ(r->number(), FailureNumber::StoppedByApplication);
     }
     EXPECT_THAT(h.takeTranscript(), ElementsAre("AgentA Stop", "AgentA Play Idle3_1 -> interrupted",
                                                 "AgentA Play Wave -> interrupted",

@@ -89,7 +89,7 @@ TEST(EngineSpeech, LstRepeatsTheLastStatement) {
         s.a->speak("\\lst\\ and more");
         FAIL() << "no failure";
     } catch (const Failure &f) {
-        EXPECT_EQ(f.number(), LastStatementNotAlone);
+        EXPECT_EQ(f.number(), FailureNumber::LastStatementNotAlone);
     }
     EXPECT_TRUE(s.a->requests().empty());
 }
@@ -199,7 +199,7 @@ TEST(EngineSpeech, SpeechFailuresFailTheRequest) {
         const auto next = s.a->play("Wave");
         s.h.advance(5000);
         EXPECT_EQ(r->status(), Status::Failed);
-        EXPECT_EQ(r->number(), atStart ? std::int32_t(0x80040154) : 77);
+        EXPECT_EQ(r->number(), atStart ? FailureNumber::SpeechEngineUnavailable : 77);
         EXPECT_FALSE(s.a->balloon().visible);
         EXPECT_EQ(next->status(), Status::Done);
     }

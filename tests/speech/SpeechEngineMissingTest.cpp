@@ -27,7 +27,7 @@ TEST(SpeechEngineMissing, SpeakFailsClearlyAndSoundFilesStillPlay) {
         SpeechSynthesizer::synthesize({SpeechMarkup::parse("Hello"), {}});
         ADD_FAILURE() << "spoke without an engine";
     } catch (const Failure &f) {
-        EXPECT_EQ(f.number(), SpeechEngineUnavailable);
+        EXPECT_EQ(f.number(), FailureNumber::SpeechEngineUnavailable);
         EXPECT_NE(f.description().find("espeak-ng"), std::string::npos);
     }
 

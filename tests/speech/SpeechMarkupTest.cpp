@@ -186,7 +186,7 @@ TEST(SpeechMarkup, RepeatMustBeAlone) {
             SpeechMarkup::parse(s, {"before", ""});
             ADD_FAILURE() << s.text << " was accepted";
         } catch (const Failure &f) {
-            EXPECT_EQ(f.number(), LastStatementNotAlone);
+            EXPECT_EQ(f.number(), FailureNumber::LastStatementNotAlone);
             EXPECT_NE(f.description().find("alone"), std::string::npos);
         }
         // The check made before a Speak is queued refuses the same statements.
@@ -247,7 +247,7 @@ TEST(SpeechMarkup, ArbitraryInputKeepsItsShape) {
         try {
             script = SpeechMarkup::parse({text, ""}, {"before \\lst\\", ""});
         } catch (const Failure &f) {
-            EXPECT_EQ(f.number(), LastStatementNotAlone);
+            EXPECT_EQ(f.number(), FailureNumber::LastStatementNotAlone);
             continue;
         }
         ASSERT_TRUE(validUtf8(script.balloonText)) << text;

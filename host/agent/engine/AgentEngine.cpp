@@ -241,12 +241,19 @@ void AgentEngine::deliver(const Event &e) {
 
 // ---- the user ----
 
-void AgentEngine::click(const std::string &characterId, int, int, int, int) {
+EngineCharacter *AgentEngine::touch(const std::string &characterId) {
     EngineCharacter *c = character(characterId);
+    if (c) {
+        m_inputActive = characterId;
+        c->userActivity();
+    }
+    return c;
+}
+
+void AgentEngine::click(const std::string &characterId, int, int, int, int) {
+    EngineCharacter *c = touch(characterId);
     if (!c)
         return;
-    m_inputActive = characterId;
-    c->userActivity();
     // A click puts away a balloon that is no longer being spoken.
     if (c->m_utterance == 0)
         c->hideBalloon();
@@ -254,21 +261,16 @@ void AgentEngine::click(const std::string &characterId, int, int, int, int) {
 }
 
 void AgentEngine::dblClick(const std::string &characterId, int button, int keys, int x, int y) {
-    EngineCharacter *c = character(characterId);
-    if (!c)
+    if (!touch(characterId))
         return;
-    m_inputActive = characterId;
-    c->userActivity();
     post({Event::Kind::DblClick, characterId, {}, button, keys, x, y});
     runNow();
 }
 
 void AgentEngine::dragStart(const std::string &characterId, int, int, int, int) {
-    EngineCharacter *c = character(characterId);
+    EngineCharacter *c = touch(characterId);
     if (!c)
         return;
-    m_inputActive = characterId;
-    c->userActivity();
     c->m_dragging = true;
     if (c->m_utterance == 0)
         c->hideBalloon();
@@ -316,11 +318,9 @@ std::vector<AgentEngine::MenuItem> AgentEngine::popupMenu(const std::string &cha
 }
 
 void AgentEngine::chooseCommand(const std::string &characterId, const std::string &name) {
-    EngineCharacter *c = character(characterId);
+    EngineCharacter *c = touch(characterId);
     if (!c)
         return;
-    m_inputActive = characterId;
-    c->userActivity();
     if (const EngineCommands::Entry *entry = c->m_commands.find(name); entry && entry->enabled)
         post({Event::Kind::Command, characterId, name});
     runNow();
@@ -367,14 +367,14 @@ void AgentEngine::keepOnScreen(const std::string &characterId, int left, int top
 
 void AgentEngine::listeningStarted(const std::string &characterId) {
     if (EngineCharacter *c = character(characterId)) {
-        c->userInterrupt(EngineNumber::StoppedByListeningKey, "LISTENING");
+        c->userInterrupt(FailureNumber::StoppedByListeningKey, "LISTENING");
         runNow();
     }
 }
 
 void AgentEngine::hearingStarted(const std::string &characterId) {
     if (EngineCharacter *c = character(characterId)) {
-        c->userInterrupt(EngineNumber::StoppedBySpokenInput, "HEARING");
+        c->userInterrupt(FailureNumber::StoppedBySpokenInput, "HEARING");
         runNow();
     }
 }

@@ -122,6 +122,7 @@ public:
 
 private:
     friend class EngineCharacter;
+    friend class CharacterIdle;
 
     struct Event {
         enum class Kind {
@@ -175,6 +176,9 @@ private:
     void requestOver() { m_requestOver = true; }
     std::uint64_t nextSerial() { return ++m_serial; }
     EngineCharacter *character(const std::string &characterId) const;
+    // The user clicked, dragged or chose from the character's menu: it takes spoken commands
+    // and stops idling. Null when there is no such character.
+    EngineCharacter *touch(const std::string &characterId);
     // The user hides the character (how: for the transcript, "from menu").
     void userHide(const std::string &characterId, EngineObserver::Cause cause,
                   const std::string &how);

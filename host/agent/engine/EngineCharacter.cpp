@@ -44,18 +44,15 @@ void normalize(CharacterDefinition &definition) {
         ms = std::max(ms, 0);
 }
 
+// The state of a direction (MovingLeft, GesturingUp...) for a move by dx, dy on the screen.
+// Directions are the character's own: to the right of the screen is its left.
+std::string directionState(const char *state, int dx, int dy) {
+    return std::string(state) + (std::abs(dx) >= std::abs(dy) ? (dx > 0 ? "LEFT" : "RIGHT")
+                                 : dy > 0                     ? "DOWN"
+                                                              : "UP");
+}
+
 } // namespace
-
-std::string EngineCharacter::Balloon::revealedText() const {
-    return text.substr(0, revealedBytes());
-}
-
-std::size_t EngineCharacter::Balloon::revealedBytes() const {
-    if (revealed == 0 || words.empty())
-        return 0;
-    const BalloonWord &last = words[std::min(revealed, words.size()) - 1];
-    return std::min(last.offset + last.length, text.size());
-}
 
 EngineCharacter::EngineCharacter(AgentEngine &engine, std::string characterId, std::string path,
                                  CharacterDefinition definition)
@@ -66,7 +63,7 @@ EngineCharacter::EngineCharacter(AgentEngine &engine, std::string characterId, s
               m_engine->reschedule();
           }
       }),
-      m_width(m_definition.width), m_height(m_definition.height) {
+      m_width(m_definition.width), m_height(m_definition.height), m_balloon(m_definition.balloon) {
     normalize(m_definition);
     for (std::size_t i = 0; i < m_definition.animations.size(); ++i)
         m_animationIndex.emplace(folded(m_definition.animations[i].name), static_cast<int>(i));
@@ -89,34 +86,36 @@ void EngineCharacter::checkLoaded() const {
                       "The character \"" + m_id + "\" is not loaded.");
 }
 
-std::shared_ptr<EngineRequest> EngineCharacter::makeRequest(Kind kind, std::string argument) {
-    return std::make_shared<EngineRequest>(m_engine->nextSerial(), m_id, kind, std::move(argument));
+QueuedRequest EngineCharacter::makeRequest(Kind kind, std::string argument, RequestStep step) {
+    return {
+        std::make_shared<EngineRequest>(m_engine->nextSerial(), m_id, kind, std::move(argument)),
+        std::move(step)};
 }
 
-EngineRequestPtr EngineCharacter::enqueue(Queued queued) {
-    EngineRequestPtr handle = queued.request;
-    m_queue.push_back(std::move(queued));
+EngineRequestPtr EngineCharacter::enqueue(Kind kind, std::string argument, RequestStep step) {
+    m_queue.push_back(makeRequest(kind, std::move(argument), std::move(step)));
     m_dirty = true;
     m_engine->reschedule();
-    return handle;
+    return m_queue.back().request;
+}
+
+void EngineCharacter::insertNext(Kind kind, std::string argument, RequestStep step) {
+    m_queue.insert(m_queue.begin() + (m_active ? 1 : 0),
+                   makeRequest(kind, std::move(argument), std::move(step)));
 }
 
 EngineRequestPtr EngineCharacter::show(bool byOtherClient) {
     checkLoaded();
-    Queued q;
-    q.request = makeRequest(Kind::Show, {});
-    q.cause = byOtherClient ? EngineObserver::Cause::OtherProgramShowed
-                            : EngineObserver::Cause::ProgramShowed;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Show, {},
+                   ShowStep{byOtherClient ? EngineObserver::Cause::OtherProgramShowed
+                                          : EngineObserver::Cause::ProgramShowed});
 }
 
 EngineRequestPtr EngineCharacter::hide(bool byOtherClient) {
     checkLoaded();
-    Queued q;
-    q.request = makeRequest(Kind::Hide, {});
-    q.cause =
-        byOtherClient ? EngineObserver::Cause::OtherProgramHid : EngineObserver::Cause::ProgramHid;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Hide, {},
+                   HideStep{byOtherClient ? EngineObserver::Cause::OtherProgramHid
+                                          : EngineObserver::Cause::ProgramHid});
 }
 
 EngineRequestPtr EngineCharacter::play(const std::string &animation) {
@@ -126,10 +125,7 @@ EngineRequestPtr EngineCharacter::play(const std::string &animation) {
         throw Failure(FailureNumber::AnimationNotFound, "The character \"" + name() +
                                                             "\" has no animation named \"" +
                                                             animation + "\".");
-    Queued q;
-    q.request = makeRequest(Kind::Play, animation);
-    q.animation = index;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Play, animation, PlayStep{AnimationJob{index}});
 }
 
 EngineRequestPtr EngineCharacter::speak(const std::string &text, const std::string &soundFile) {
@@ -139,14 +135,10 @@ EngineRequestPtr EngineCharacter::speak(const std::string &text, const std::stri
         SpeechMarkup::check(SpeechStatement{alternative, soundFile});
     if (!soundFile.empty())
         m_engine->m_services.speech.checkSoundFile(soundFile);
-    Queued q;
     std::string argument = text;
     if (!soundFile.empty())
         argument += (text.empty() ? "[sound " : " [sound ") + soundFile + "]";
-    q.request = makeRequest(Kind::Speak, std::move(argument));
-    q.text = text;
-    q.soundFile = soundFile;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Speak, std::move(argument), SpeakStep{text, soundFile});
 }
 
 EngineRequestPtr EngineCharacter::wait(const EngineRequestPtr &request) {
@@ -154,22 +146,22 @@ EngineRequestPtr EngineCharacter::wait(const EngineRequestPtr &request) {
     if (!request)
         throw Failure(FailureNumber::General, "There is no request to wait for.");
     if (request->characterId() == m_id)
-        throw Failure(EngineNumber::WaitOnOwnRequest,
+        throw Failure(FailureNumber::WaitOnOwnRequest,
                       "The character \"" + m_id + "\" cannot wait for its own request.");
-    Queued q;
-    q.request = makeRequest(Kind::Wait, request->line());
-    q.target = request;
-    return enqueue(std::move(q));
+    return enqueue(Kind::Wait, request->line(), WaitStep{request});
+}
+
+bool EngineCharacter::isShowingOrHiding() const {
+    return m_active && isVisibilityRequest(*m_queue.front().request);
 }
 
 void EngineCharacter::stop() {
     checkLoaded();
     m_engine->recordStop(m_id);
-    endIdle(true);
+    m_idle.end(true);
     // A Show or Hide that has begun finishes, so the character is not left half shown.
-    const bool keepRunning = m_active && (m_queue.front().request->kind() == Kind::Show ||
-                                          m_queue.front().request->kind() == Kind::Hide);
-    interrupt(!keepRunning, EngineNumber::StoppedByApplication,
+    const bool keepRunning = isShowingOrHiding();
+    interrupt(!keepRunning, FailureNumber::StoppedByApplication,
               "The request was stopped by the program.", false);
     if (!keepRunning)
         m_player.exit();
@@ -179,43 +171,32 @@ void EngineCharacter::stop() {
 
 EngineRequestPtr EngineCharacter::moveTo(int x, int y, int speedMs) {
     checkLoaded();
-    Queued q;
-    q.request = makeRequest(Kind::MoveTo, std::to_string(x) + ' ' + std::to_string(y));
-    q.x = x;
-    q.y = y;
-    q.speed = speedMs < 0 ? m_engine->m_timing.defaultMoveSpeedMs : speedMs;
-    return enqueue(std::move(q));
+    return enqueue(Kind::MoveTo, std::to_string(x) + ' ' + std::to_string(y),
+                   MoveStep{x, y, speedMs < 0 ? m_engine->m_timing.defaultMoveSpeedMs : speedMs});
 }
 
 EngineRequestPtr EngineCharacter::gestureAt(int x, int y) {
     checkLoaded();
-    Queued q;
-    q.request = makeRequest(Kind::GestureAt, std::to_string(x) + ' ' + std::to_string(y));
-    q.x = x;
-    q.y = y;
-    return enqueue(std::move(q));
+    return enqueue(Kind::GestureAt, std::to_string(x) + ' ' + std::to_string(y), GestureStep{x, y});
 }
 
 void EngineCharacter::setWidth(int width) {
-    checkLoaded();
-    if (width < 0)
-        throw Failure(FailureNumber::General, "The width of the character \"" + m_id +
-                                                  "\" cannot be " + std::to_string(width) + ".");
-    if (width == m_width)
-        return;
-    m_width = width;
-    m_engine->post(AgentEngine::Event::Kind::SizeChanged, m_id);
-    m_engine->reschedule();
+    resize(m_width, width, "width");
 }
 
 void EngineCharacter::setHeight(int height) {
+    resize(m_height, height, "height");
+}
+
+void EngineCharacter::resize(int &side, int value, const char *sideName) {
     checkLoaded();
-    if (height < 0)
-        throw Failure(FailureNumber::General, "The height of the character \"" + m_id +
-                                                  "\" cannot be " + std::to_string(height) + ".");
-    if (height == m_height)
+    if (value < 0)
+        throw Failure(FailureNumber::General, "The " + std::string(sideName) +
+                                                  " of the character \"" + m_id + "\" cannot be " +
+                                                  std::to_string(value) + ".");
+    if (value == side)
         return;
-    m_height = height;
+    side = value;
     m_engine->post(AgentEngine::Event::Kind::SizeChanged, m_id);
     m_engine->reschedule();
 }
@@ -227,7 +208,7 @@ void EngineCharacter::setIdleOn(bool on) {
     m_idleOn = on;
     // Turning idling off keeps the animation that is playing; the next request replaces it.
     if (!on)
-        endIdle(false);
+        m_idle.end(false);
     m_dirty = true;
     m_engine->reschedule();
 }
@@ -276,17 +257,10 @@ const MouthOverlay *EngineCharacter::mouthOverlay() const {
     return nullptr;
 }
 
-int EngineCharacter::idleLevel() const {
-    if (!m_idling)
-        return 0;
-    const int perLevel = std::max(m_engine ? m_engine->m_timing.idleRoundsPerLevel : 3, 1);
-    return m_idleRound <= perLevel ? 1 : m_idleRound <= 2 * perLevel ? 2 : 3;
-}
-
 std::vector<EngineRequestPtr> EngineCharacter::requests() const {
     std::vector<EngineRequestPtr> out;
     out.reserve(m_queue.size());
-    for (const Queued &q : m_queue)
+    for (const QueuedRequest &q : m_queue)
         out.push_back(q.request);
     return out;
 }
@@ -306,7 +280,7 @@ std::optional<Millis> EngineCharacter::advance(Millis now) {
     for (int pass = 0; changed && pass < 10000; ++pass) {
         changed = m_player.advance(now, m_engine->m_services.random);
         changed = stepRequest(now) || changed;
-        changed = stepIdle(now) || changed;
+        changed = m_idle.step(now) || changed;
         changed = stepBalloon(now) || changed;
     }
     std::optional<Millis> next = deadline(now);
@@ -325,10 +299,10 @@ std::optional<Millis> EngineCharacter::deadline(Millis) const {
         consider(m_player.frameEnd());
     if (m_requestWakeAt)
         consider(*m_requestWakeAt);
-    if (m_balloonHideAt)
-        consider(*m_balloonHideAt);
-    if (m_quietSince && !m_idleJobActive)
-        consider(*m_quietSince + m_engine->m_timing.idleRoundMs);
+    if (const std::optional<Millis> at = m_balloon.hideAt())
+        consider(*at);
+    if (const std::optional<Millis> round = m_idle.nextRound(m_engine->m_timing.idleRoundMs))
+        consider(*round);
     return next;
 }
 
@@ -338,84 +312,69 @@ bool EngineCharacter::stepRequest(Millis now) {
         if (m_queue.empty())
             return false;
         m_active = true;
-        m_phase = 0;
-        m_job = {};
         m_outcome = {};
-        m_speechOutcome.reset();
         m_queue.front().request->setStatus(Status::Running);
         m_engine->record(*m_queue.front().request, false);
-        m_leftIdle = m_idleJobActive && m_player.isPlaying();
-        endIdle(true);
+        m_leftIdle = m_idle.isAnimating() && m_player.isPlaying();
+        m_idle.end(true);
         changed = true;
     }
     m_requestWakeAt.reset();
-    Queued &q = m_queue.front();
-    Step step = Step::Waiting;
-    switch (q.request->kind()) {
-    case Kind::Show:
-        step = stepShow(q, now);
-        break;
-    case Kind::Hide:
-        step = stepHide(q, now);
-        break;
-    case Kind::Play:
-        step = stepPlay(q, now);
-        break;
-    case Kind::Speak:
-        step = stepSpeak(q, now);
-        break;
-    case Kind::Wait:
-        step = q.target->isOver() ? Step::Finished : Step::Waiting;
-        break;
-    case Kind::MoveTo:
-        step = stepMove(q, now);
-        break;
-    case Kind::GestureAt:
-        step = stepGesture(q, now);
-        break;
-    case Kind::Stop:
-        step = Step::Finished;
-        break;
-    }
-    if (step == Step::Finished) {
+    QueuedRequest &q = m_queue.front();
+    const Progress progress =
+        std::visit([&](auto &step) { return run(step, *q.request, now); }, q.step);
+    if (progress == Progress::Finished) {
         Outcome outcome = std::move(m_outcome);
         finishRunning(outcome.status, outcome.number, std::move(outcome.description));
         return true;
     }
-    return changed || step == Step::Changed;
+    return changed || progress == Progress::Changed;
 }
 
-EngineCharacter::Step EngineCharacter::fail(std::int32_t number, std::string description) {
+EngineCharacter::Progress EngineCharacter::fail(std::int32_t number, std::string description) {
     m_outcome = {Status::Failed, number, std::move(description)};
-    return Step::Finished;
+    return Progress::Finished;
+}
+
+EngineCharacter::Progress EngineCharacter::fail(const Failure &failure) {
+    return fail(failure.number(), failure.description());
+}
+
+EngineCharacter::Progress EngineCharacter::failHidden(const std::string &action) {
+    return fail(FailureNumber::CharacterHidden,
+                "The character \"" + m_id + "\" is hidden and cannot " + action + ".");
+}
+
+EngineCharacter::Progress EngineCharacter::failDragged() {
+    return fail(FailureNumber::MoveWhileDragging,
+                "The character \"" + m_id + "\" cannot move while the user drags it.");
 }
 
 void EngineCharacter::finishRunning(Status status, std::int32_t number, std::string description) {
     m_leftIdle = false;
-    Queued q = std::move(m_queue.front());
+    const std::shared_ptr<EngineRequest> request = std::move(m_queue.front().request);
     m_queue.pop_front();
     m_active = false;
-    m_phase = 0;
     m_requestWakeAt.reset();
-    q.request->setStatus(status, number, std::move(description));
-    m_engine->record(*q.request, true);
+    request->setStatus(status, number, std::move(description));
+    m_engine->record(*request, true);
     m_engine->requestOver();
 }
 
-bool EngineCharacter::runJob(Job &job, Millis now, bool &changed) {
+bool EngineCharacter::runJob(AnimationJob &job, Millis now, bool &changed) {
     for (;;) {
         switch (job.stage) {
-        case Job::Stage::Start:
-            job.stage = Job::Stage::Exiting;
+        case AnimationJob::Stage::Start:
+            job.stage = AnimationJob::Stage::Exiting;
             if (m_player.isPlaying() && !m_player.isExiting()) {
                 m_player.exit();
                 changed = true;
             }
             break;
-        case Job::Stage::Exiting:
+        case AnimationJob::Stage::Exiting:
             if (m_player.isPlaying())
                 return false;
-            job.stage = Job::Stage::Returning;
+            job.stage = AnimationJob::Stage::Returning;
             // Asking for the return animation itself plays it once, not twice.
             if (m_returnOwed >= 0 && m_returnOwed != job.animation) {
                 const int owed = m_returnOwed;
@@ -424,19 +383,19 @@ bool EngineCharacter::runJob(Job &job, Millis now, bool &changed) {
             }
             m_returnOwed = -1;
             break;
-        case Job::Stage::Returning:
+        case AnimationJob::Stage::Returning:
             if (m_player.isPlaying())
                 return false;
             startAnimation(job.animation, now, true, job.stepCap);
-            job.stage = Job::Stage::Playing;
+            job.stage = AnimationJob::Stage::Playing;
             changed = true;
             break;
-        case Job::Stage::Playing:
+        case AnimationJob::Stage::Playing:
             if (m_player.isPlaying())
                 return false;
-            job.stage = Job::Stage::Done;
+            job.stage = AnimationJob::Stage::Done;
             return true;
-        case Job::Stage::Done:
+        case AnimationJob::Stage::Done:
             return true;
         }
     }
@@ -471,79 +430,92 @@ int EngineCharacter::pickState(const std::string &state) {
         m_engine->m_services.random.below(static_cast<int>(choices.size())))];
 }
 
-EngineCharacter::Step EngineCharacter::stepShow(Queued &q, Millis now) {
+bool EngineCharacter::awaitSound(Millis now) {
+    if (m_soundEnd <= now)
+        return false;
+    m_requestWakeAt = m_soundEnd;
+    return true;
+}
+
+EngineCharacter::Progress EngineCharacter::run(ShowStep &step, const EngineRequest &, Millis now) {
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == ShowStep::Phase::Start) {
         if (m_visible)
-            return Step::Finished;
-        setVisible(true, q.cause);
+            return Progress::Finished;
+        setVisible(true, step.cause);
         const int animation = pickState("SHOWING");
         if (animation < 0)
-            return Step::Finished;
-        m_job = {animation, stateStepCap(animation)};
-        m_phase = 1;
+            return Progress::Finished;
+        step.showing = {animation, stateStepCap(animation)};
+        step.phase = ShowStep::Phase::Showing;
         changed = true;
     }
-    if (runJob(m_job, now, changed))
-        return Step::Finished;
-    return changed ? Step::Changed : Step::Waiting;
+    if (runJob(step.showing, now, changed))
+        return Progress::Finished;
+    return unfinished(changed);
 }
 
-EngineCharacter::Step EngineCharacter::stepHide(Queued &q, Millis now) {
+EngineCharacter::Progress EngineCharacter::run(HideStep &step, const EngineRequest &, Millis now) {
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == HideStep::Phase::Start) {
         if (!m_visible)
-            return Step::Finished;
+            return Progress::Finished;
         hideBalloon();
-        const int animation = pickState("HIDING");
-        m_phase = 2;
-        if (animation >= 0) {
-            m_job = {animation, stateStepCap(animation)};
-            m_phase = 1;
-        }
         changed = true;
+        if (const int animation = pickState("HIDING"); animation >= 0) {
+            step.hiding = {animation, stateStepCap(animation)};
+            step.phase = HideStep::Phase::Hiding;
+        }
     }
-    if (m_phase == 1) {
-        if (!runJob(m_job, now, changed))
-            return changed ? Step::Changed : Step::Waiting;
-        m_phase = 2;
-    }
-    setVisible(false, q.cause);
-    return Step::Finished;
+    if (step.phase == HideStep::Phase::Hiding && !runJob(step.hiding, now, changed))
+        return unfinished(changed);
+    setVisible(false, step.cause);
+    return Progress::Finished;
 }
 
-EngineCharacter::Step EngineCharacter::stepPlay(Queued &q, Millis now) {
+EngineCharacter::Progress EngineCharacter::run(PlayStep &step, const EngineRequest &request,
+                                               Millis now) {
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == PlayStep::Phase::Start) {
         if (!m_visible)
-            return fail(EngineNumber::CharacterHidden, "The character \"" + m_id +
-                                                           "\" is hidden and cannot play \"" +
-                                                           q.request->argument() + "\".");
-        m_job = {q.animation, 0};
-        m_phase = 1;
+            return failHidden("play \"" + request.argument() + "\"");
+        step.phase = PlayStep::Phase::Playing;
         changed = true;
     }
-    if (m_phase == 1) {
-        if (!runJob(m_job, now, changed)) {
+    if (step.phase == PlayStep::Phase::Playing) {
+        if (!runJob(step.job, now, changed)) {
             // An animation drawn with exit branches hurries to its end when the next request
             // is waiting; other animations play out (a looping one until Stop).
-            const Animation &a = m_definition.animations[std::size_t(q.animation)];
-            if (m_job.stage == Job::Stage::Playing &&
+            const Animation &a = m_definition.animations[std::size_t(step.job.animation)];
+            if (step.job.stage == AnimationJob::Stage::Playing &&
                 a.transition == AnimationTransition::ExitBranches && m_queue.size() > 1 &&
                 !m_player.isExiting()) {
                 m_player.exit();
                 changed = true;
             }
-            return changed ? Step::Changed : Step::Waiting;
+            return unfinished(changed);
         }
-        m_phase = 2;
+        step.phase = PlayStep::Phase::SoundTail;
     }
     // The request is over only when the last frame's sound has played too.
-    if (m_soundEnd > now) {
-        m_requestWakeAt = m_soundEnd;
-        return changed ? Step::Changed : Step::Waiting;
+    if (awaitSound(now))
+        return unfinished(changed);
+    return Progress::Finished;
+}
+
+EngineCharacter::Progress EngineCharacter::run(GestureStep &step, const EngineRequest &request,
+                                               Millis now) {
+    if (step.phase == GestureStep::Phase::Aim) {
+        if (!m_visible)
+            return failHidden("gesture");
+        const int animation = pickState(directionState("GESTURING", step.x - (m_left + m_width / 2),
+                                                       step.y - (m_top + m_height / 2)));
+        if (animation < 0)
+            return Progress::Finished;
+        step.play.job = {animation};
+        step.phase = GestureStep::Phase::Play;
     }
-    return Step::Finished;
+    return run(step.play, request, now);
 }
 
 bool EngineCharacter::onSpeakingFrame() const {
@@ -551,24 +523,24 @@ bool EngineCharacter::onSpeakingFrame() const {
     return frame && !frame->overlays.empty();
 }
 
-EngineCharacter::Step EngineCharacter::stepSpeak(Queued &q, Millis now) {
+EngineCharacter::Progress EngineCharacter::run(SpeakStep &step, const EngineRequest &, Millis now) {
+    using Phase = SpeakStep::Phase;
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == Phase::Start) {
         if (!m_visible)
-            return fail(EngineNumber::CharacterHidden,
-                        "The character \"" + m_id + "\" is hidden and cannot speak.");
-        m_phase = 1;
+            return failHidden("speak");
+        step.phase = Phase::Exiting;
         if (m_player.isPlaying() && !m_player.isExiting()) {
             m_player.exit();
             changed = true;
         }
     }
-    if (m_phase == 1) {
+    if (step.phase == Phase::Exiting) {
         if (m_player.isPlaying())
-            return changed ? Step::Changed : Step::Waiting;
+            return unfinished(changed);
         // A character speaks in the pose it is in when that frame has mouths; otherwise it
         // plays its Speaking animation first and speaks on that one's last frame.
-        m_phase = 3;
+        step.phase = Phase::AwaitingSound;
         if (!onSpeakingFrame()) {
             if (const int animation = pickState("SPEAKING"); animation >= 0) {
                 const auto &frames = m_definition.animations[std::size_t(animation)].frames;
@@ -577,36 +549,34 @@ EngineCharacter::Step EngineCharacter::stepSpeak(Queued &q, Millis now) {
                     // the Speaking animation's last pose at once instead of playing up to it.
                     m_player.showStill(animation, static_cast<int>(frames.size()) - 1);
                 } else {
-                    m_job = {animation, stateStepCap(animation)};
-                    m_phase = 2;
+                    step.speaking = {animation, stateStepCap(animation)};
+                    step.phase = Phase::PlayingSpeaking;
                 }
             }
         }
         changed = true;
     }
-    if (m_phase == 2) {
-        if (!runJob(m_job, now, changed))
-            return changed ? Step::Changed : Step::Waiting;
-        m_phase = 3;
+    if (step.phase == Phase::PlayingSpeaking) {
+        if (!runJob(step.speaking, now, changed))
+            return unfinished(changed);
+        step.phase = Phase::AwaitingSound;
     }
-    if (m_phase == 3) {
+    switch (step.phase) {
+    case Phase::AwaitingSound:
         // Speech is not mixed with a frame's sound effect: it waits for its end.
-        if (m_soundEnd > now) {
-            m_requestWakeAt = m_soundEnd;
-            return changed ? Step::Changed : Step::Waiting;
-        }
-        m_phase = 4;
-        return startSpeech(q, now);
+        if (awaitSound(now))
+            return unfinished(changed);
+        step.phase = Phase::Speaking;
+        return startSpeech(step, now);
+    case Phase::Spoken:
+        return step.failure ? fail(*step.failure) : Progress::Finished;
+    default:
+        return unfinished(changed);
     }
-    if (!m_speechOutcome)
-        return changed ? Step::Changed : Step::Waiting;
-    if (const std::optional<Failure> &failure = *m_speechOutcome)
-        return fail(failure->number(), failure->description());
-    return Step::Finished;
 }
 
-EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
-    std::vector<std::string> alternatives = SpeechMarkup::alternatives(q.text);
+EngineCharacter::Progress EngineCharacter::startSpeech(SpeakStep &step, Millis now) {
+    std::vector<std::string> alternatives = SpeechMarkup::alternatives(step.text);
     std::string &text =
         alternatives.size() > 1
             ? alternatives[static_cast<std::size_t>(
@@ -615,143 +585,108 @@ EngineCharacter::Step EngineCharacter::startSpeech(Queued &q, Millis now) {
     SpeechScript script;
     try {
         script =
-            SpeechMarkup::parse(SpeechStatement{std::move(text), q.soundFile}, m_lastStatement);
+            SpeechMarkup::parse(SpeechStatement{std::move(text), step.soundFile}, m_lastStatement);
     } catch (const Failure &failure) {
-        return fail(failure.number(), failure.description());
+        return fail(failure);
     }
     // The speech needs the statement's sound file only; its text is kept here for "\Lst\".
     m_lastStatement = std::move(script.statement);
     script.statement.soundFile = m_lastStatement.soundFile;
 
-    const BalloonStyle &style = m_definition.balloon;
-    m_balloonHideAt.reset();
-    if (style.enabled && !script.balloonText.empty()) {
-        m_balloon.visible = true;
-        m_balloon.revealed = style.autoPace ? 0 : script.balloonWords.size();
+    if (m_definition.balloon.enabled && !script.balloonText.empty()) {
         // A sound file's words are timed by their text, so it stays with the speech; spoken
         // text has its own, and a book-length one is not held twice.
-        if (script.statement.soundFile.empty())
-            m_balloon.text = std::move(script.balloonText);
-        else
-            m_balloon.text = script.balloonText;
-        m_balloon.words = script.balloonWords;
-        m_balloon.generation = ++m_balloonTexts;
+        m_balloon.show(script.statement.soundFile.empty() ? std::move(script.balloonText)
+                                                          : script.balloonText,
+                       script.balloonWords);
         m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
     } else {
         hideBalloon();
     }
 
     if (script.parts.empty() && script.statement.soundFile.empty()) {
-        scheduleBalloonHide(now);
-        return Step::Finished;
+        m_balloon.hideLater(now, m_engine->m_timing);
+        return Progress::Finished;
     }
     try {
         m_utterance =
             m_engine->m_services.speech.start(SpeechRequest{std::move(script), m_definition.voice});
     } catch (const Failure &failure) {
         hideBalloon();
-        return fail(failure.number(), failure.description());
+        return fail(failure);
     }
-    return Step::Changed;
+    return Progress::Changed;
 }
 
-void EngineCharacter::scheduleBalloonHide(Millis now) {
-    if (!m_balloon.visible || !m_definition.balloon.autoHide)
-        return;
-    m_balloonHideAt = now + (m_definition.balloon.autoPace ? m_engine->m_timing.balloonPacedHideMs
-                                                           : m_engine->m_timing.balloonHideMs);
-}
-
-EngineCharacter::Step EngineCharacter::stepMove(Queued &q, Millis now) {
+EngineCharacter::Progress EngineCharacter::run(MoveStep &step, const EngineRequest &, Millis now) {
+    using Phase = MoveStep::Phase;
     bool changed = false;
-    if (m_phase == 0) {
+    if (step.phase == Phase::Start) {
         if (m_dragging)
-            return fail(EngineNumber::MoveWhileDragging,
-                        "The character \"" + m_id + "\" cannot move while the user drags it.");
+            return failDragged();
         // A hidden character has nothing to animate: it is simply put in its new place.
-        if (!m_visible || q.speed <= 0) {
-            setPosition(q.x, q.y);
-            return Step::Finished;
+        if (!m_visible || step.speedMs <= 0) {
+            setPosition(step.x, step.y);
+            return Progress::Finished;
         }
-        if (q.x == m_left && q.y == m_top)
-            return Step::Finished;
+        if (step.x == m_left && step.y == m_top)
+            return Progress::Finished;
         hideBalloon();
-        const int dx = q.x - m_left;
-        const int dy = q.y - m_top;
-        // Directions are the character's own: moving to the right of the screen is its left.
-        const char *state = std::abs(dx) >= std::abs(dy) ? (dx > 0 ? "MOVINGLEFT" : "MOVINGRIGHT")
-                            : dy > 0                     ? "MOVINGDOWN"
-                                                         : "MOVINGUP";
-        m_phase = 2;
-        if (const int animation = pickState(state); animation >= 0) {
-            m_job = {animation, stateStepCap(animation)};
-            m_phase = 1;
+        step.phase = Phase::Departing;
+        if (const int animation =
+                pickState(directionState("MOVING", step.x - m_left, step.y - m_top));
+            animation >= 0) {
+            step.moving = {animation, stateStepCap(animation)};
+            step.phase = Phase::PlayingMoving;
         }
         changed = true;
     }
-    if (m_phase == 1) {
-        if (!runJob(m_job, now, changed))
-            return changed ? Step::Changed : Step::Waiting;
-        m_phase = 2;
+    if (step.phase == Phase::PlayingMoving) {
+        if (!runJob(step.moving, now, changed))
+            return unfinished(changed);
+        step.phase = Phase::Departing;
     }
-    if (m_phase == 2) {
+    if (step.phase == Phase::Departing) {
         // The frame slides with the Moving animation's last frame on it.
-        m_moveFromX = m_left;
-        m_moveFromY = m_top;
-        m_moveStart = now;
-        const Millis distance =
-            std::max({std::abs(Millis(q.x) - m_left), std::abs(Millis(q.y) - m_top), Millis(10)});
-        m_moveDuration = std::max<Millis>(1, Millis(q.speed) * distance / 500);
-        m_nextMoveStep = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
-        m_phase = 3;
+        step.fromX = m_left;
+        step.fromY = m_top;
+        step.start = now;
+        const Millis distance = std::max(
+            {std::abs(Millis(step.x) - m_left), std::abs(Millis(step.y) - m_top), Millis(10)});
+        step.duration = std::max<Millis>(1, Millis(step.speedMs) * distance / 500);
+        step.nextPosition = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
+        step.phase = Phase::Sliding;
         changed = true;
     }
     if (m_dragging)
-        return fail(EngineNumber::MoveWhileDragging,
-                    "The character \"" + m_id + "\" cannot move while the user drags it.");
-    const Millis end = m_moveStart + m_moveDuration;
+        return failDragged();
+    const Millis end = step.start + step.duration;
     if (now >= end) {
-        setPosition(q.x, q.y);
-        return Step::Finished;
+        setPosition(step.x, step.y);
+        return Progress::Finished;
     }
-    if (now >= m_nextMoveStep) {
-        const double t = double(now - m_moveStart) / double(m_moveDuration);
-        setPosition(m_moveFromX + int(std::lround((q.x - m_moveFromX) * t)),
-                    m_moveFromY + int(std::lround((q.y - m_moveFromY) * t)));
-        m_nextMoveStep = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
+    if (now >= step.nextPosition) {
+        const double t = double(now - step.start) / double(step.duration);
+        setPosition(step.fromX + int(std::lround((step.x - step.fromX) * t)),
+                    step.fromY + int(std::lround((step.y - step.fromY) * t)));
+        step.nextPosition = now + std::max<Millis>(1, m_engine->m_timing.moveStepMs);
         changed = true;
     }
-    m_requestWakeAt = std::min(m_nextMoveStep, end);
-    return changed ? Step::Changed : Step::Waiting;
+    m_requestWakeAt = std::min(step.nextPosition, end);
+    return unfinished(changed);
 }
 
-EngineCharacter::Step EngineCharacter::stepGesture(Queued &q, Millis now) {
-    if (m_phase == 0 && q.animation < 0) {
-        if (!m_visible)
-            return fail(EngineNumber::CharacterHidden,
-                        "The character \"" + m_id + "\" is hidden and cannot gesture.");
-        // Seen from the character: a point to the right of the screen is on its left.
-        const int dx = q.x - (m_left + m_width / 2);
-        const int dy = q.y - (m_top + m_height / 2);
-        const char *state = std::abs(dx) >= std::abs(dy)
-                                ? (dx > 0 ? "GESTURINGLEFT" : "GESTURINGRIGHT")
-                            : dy > 0 ? "GESTURINGDOWN"
-                                     : "GESTURINGUP";
-        q.animation = pickState(state);
-        if (q.animation < 0)
-            return Step::Finished;
-    }
-    return stepPlay(q, now);
+EngineCharacter::Progress EngineCharacter::run(WaitStep &step, const EngineRequest &, Millis) {
+    return step.target->isOver() ? Progress::Finished : Progress::Waiting;
 }
 
 void EngineCharacter::interrupt(bool includeRunning, std::int32_t number,
                                 const std::string &description, bool keepVisibility) {
-    std::deque<Queued> kept;
+    std::deque<QueuedRequest> kept;
     for (std::size_t i = 0; i < m_queue.size(); ++i) {
-        Queued &q = m_queue[i];
+        QueuedRequest &q = m_queue[i];
         const bool running = m_active && i == 0;
-        const bool visibility = q.request->kind() == Kind::Show || q.request->kind() == Kind::Hide;
-        if ((running && !includeRunning) || (keepVisibility && visibility)) {
+        if ((running && !includeRunning) || (keepVisibility && isVisibilityRequest(*q.request))) {
             kept.push_back(std::move(q));
             continue;
         }
@@ -759,7 +694,6 @@ void EngineCharacter::interrupt(bool includeRunning, std::int32_t number,
             cancelRunning();
             m_active = false;
             m_leftIdle = false;
-            m_phase = 0;
             m_requestWakeAt.reset();
         }
         q.request->setStatus(Status::Interrupted, number, description);
@@ -770,101 +704,23 @@ void EngineCharacter::interrupt(bool includeRunning, std::int32_t number,
 }
 
 void EngineCharacter::cancelRunning() {
-    switch (m_queue.front().request->kind()) {
-    case Kind::Speak:
+    const RequestStep &step = m_queue.front().step;
+    if (std::holds_alternative<SpeakStep>(step)) {
         if (m_utterance != 0) {
             m_engine->m_services.speech.stop(m_utterance);
             m_utterance = 0;
         }
-        if (m_mouth != -1) {
-            m_mouth = -1;
-            m_engine->post(AgentEngine::Event::Kind::MouthChanged, m_id);
-        }
+        speechMouth(-1);
         hideBalloon();
-        break;
-    case Kind::Play:
+    } else if (std::holds_alternative<PlayStep>(step)) {
         m_player.exit();
-        break;
-    default:
-        break;
     }
 }
 
-// ---- idling ----
-
-bool EngineCharacter::stepIdle(Millis now) {
-    bool changed = false;
-    if (m_idleJobActive) {
-        if (!runJob(m_idleJob, now, changed))
-            return changed;
-        m_idleJobActive = false;
-        m_quietSince = now;
-        changed = true;
-    }
-    const bool quiet = m_visible && m_idleOn && !m_active && m_queue.empty() &&
-                       !m_player.isPlaying() && !m_dragging && m_utterance == 0;
-    if (!quiet) {
-        if (!m_idling)
-            m_quietSince.reset();
-        return changed;
-    }
-    if (!m_quietSince) {
-        m_quietSince = now;
-        return changed;
-    }
-    if (now < *m_quietSince + m_engine->m_timing.idleRoundMs)
-        return changed;
-
-    if (!m_idling) {
-        m_idling = true;
-        m_idleRound = 0;
-        m_engine->post(AgentEngine::Event::Kind::IdleStart, m_id);
-    }
-    // Level 3 lasts until something happens; the count stops growing there.
-    m_idleRound = std::min(m_idleRound + 1, 2 * m_engine->m_timing.idleRoundsPerLevel + 1);
-    const int animation = pickState("IDLINGLEVEL" + std::to_string(idleLevel()));
-    if (animation >= 0) {
-        m_idleJob = {animation, 0};
-        m_idleJobActive = true;
-    }
-    m_quietSince = now;
-    return true;
-}
-
-void EngineCharacter::endIdle(bool exitAnimation) {
-    if (m_idleJobActive) {
-        m_idleJobActive = false;
-        if (exitAnimation)
-            leaveIdleAnimation();
-    }
-    m_quietSince.reset();
-    if (m_idling) {
-        m_idling = false;
-        m_idleRound = 0;
-        m_engine->post(AgentEngine::Event::Kind::IdleComplete, m_id);
-    }
-}
-
-// Whoever asks a resting character for something should not wait for it to finish looking
-// about: the idle animation is left at once by its exit branches, hurried, or, drawn without
-// any, cut to the rest pose. Either way the character ends at rest, so no return is owed.
-void EngineCharacter::leaveIdleAnimation() {
-    m_returnOwed = -1;
-    if (!m_player.isPlaying())
-        return;
-    if (m_player.hurryOut(m_engine->m_services.clock.now(), m_engine->m_timing.idleExitMs))
-        return;
-    const int rest = animationIndex("RestPose");
-    const int still = rest >= 0 ? rest : m_player.animation();
-    const std::vector<AnimationFrame> &frames = m_definition.animations[std::size_t(still)].frames;
-    if (!frames.empty() && (!frames.front().images.empty() || frames.front().durationCs > 0))
-        m_player.showStill(still, 0);
-    else
-        m_player.halt();
-}
+// ---- idling and the user ----
 
 void EngineCharacter::userActivity() {
-    endIdle(true);
+    m_idle.end(true);
     m_dirty = true;
 }
 
@@ -872,55 +728,42 @@ void EngineCharacter::userHide(EngineObserver::Cause cause, const std::string &a
     if (!m_visible)
         return;
     userActivity();
-    interrupt(true, EngineNumber::InterruptedByHiding,
+    interrupt(true, FailureNumber::InterruptedByHiding,
               "The request was dropped because the user hid the character.", true);
-    Queued q;
-    q.request = makeRequest(Kind::Hide, argument);
-    q.cause = cause;
-    m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
+    insertNext(Kind::Hide, argument, HideStep{cause});
 }
 
 void EngineCharacter::userShow(const std::string &argument) {
     userActivity();
     if (m_visible)
         return;
-    Queued q;
-    q.request = makeRequest(Kind::Show, argument);
-    q.cause = EngineObserver::Cause::UserShowed;
-    m_queue.insert(m_queue.begin() + (m_active ? 1 : 0), std::move(q));
+    insertNext(Kind::Show, argument, ShowStep{EngineObserver::Cause::UserShowed});
 }
 
 void EngineCharacter::userInterrupt(std::int32_t number, const std::string &state) {
     userActivity();
-    const bool keepRunning = m_active && (m_queue.front().request->kind() == Kind::Show ||
-                                          m_queue.front().request->kind() == Kind::Hide);
-    interrupt(!keepRunning, number, "The request was dropped because the user began to speak.",
-              false);
+    interrupt(!isShowingOrHiding(), number,
+              "The request was dropped because the user began to speak.", false);
     if (!m_visible)
         return;
-    if (const int animation = pickState(state); animation >= 0) {
-        Queued q;
-        q.request = makeRequest(Kind::Play, m_definition.animations[std::size_t(animation)].name);
-        q.animation = animation;
-        m_queue.push_back(std::move(q));
-    }
+    if (const int animation = pickState(state); animation >= 0)
+        m_queue.push_back(makeRequest(Kind::Play,
+                                      m_definition.animations[std::size_t(animation)].name,
+                                      PlayStep{AnimationJob{animation}}));
 }
 
 // ---- balloon, position, visibility ----
 
 bool EngineCharacter::stepBalloon(Millis now) {
-    if (!m_balloonHideAt || now < *m_balloonHideAt)
+    if (!m_balloon.isHideDue(now))
         return false;
     hideBalloon();
     return true;
 }
 
 void EngineCharacter::hideBalloon() {
-    m_balloonHideAt.reset();
-    if (!m_balloon.visible)
-        return;
-    m_balloon = {};
-    m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
+    if (m_balloon.hide())
+        m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
 }
 
 void EngineCharacter::setPosition(int x, int y) {
@@ -961,13 +804,8 @@ void EngineCharacter::soundStarted(int sound, Millis at) {
 }
 
 void EngineCharacter::speechWord(int word) {
-    if (!m_balloon.visible || word < 0)
-        return;
-    const std::size_t shown = std::min(std::size_t(word) + 1, m_balloon.words.size());
-    if (shown > m_balloon.revealed) {
-        m_balloon.revealed = shown;
+    if (m_balloon.reveal(word))
         m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
-    }
 }
 
 void EngineCharacter::speechMouth(int mouth) {
@@ -979,25 +817,24 @@ void EngineCharacter::speechMouth(int mouth) {
 
 void EngineCharacter::speechEnded(std::optional<Failure> failure) {
     m_utterance = 0;
-    if (m_mouth != -1) {
-        m_mouth = -1;
-        m_engine->post(AgentEngine::Event::Kind::MouthChanged, m_id);
-    }
+    speechMouth(-1);
     if (failure) {
         hideBalloon();
-    } else if (m_balloon.visible) {
-        if (m_balloon.revealed < m_balloon.words.size()) {
-            m_balloon.revealed = m_balloon.words.size();
+    } else {
+        if (m_balloon.revealAll())
             m_engine->post(AgentEngine::Event::Kind::BalloonChanged, m_id);
-        }
-        scheduleBalloonHide(m_engine->m_services.clock.now());
+        m_balloon.hideLater(m_engine->m_services.clock.now(), m_engine->m_timing);
     }
-    m_speechOutcome.emplace(std::move(failure));
+    // Only the running Speak has an utterance.
+    if (auto *speak = m_active ? std::get_if<SpeakStep>(&m_queue.front().step) : nullptr) {
+        speak->phase = SpeakStep::Phase::Spoken;
+        speak->failure = std::move(failure);
+    }
     m_dirty = true;
 }
 
 void EngineCharacter::detach() {
-    interrupt(true, EngineNumber::RemovedFromQueue,
+    interrupt(true, FailureNumber::RemovedFromQueue,
               "The request was dropped because the character \"" + m_id + "\" was unloaded.",
               false);
     m_player.halt();

@@ -8,13 +8,19 @@
 // Show, Hide, Play, Speak, Wait and MoveTo queue a request and return its handle; the engine
 // works the queue off in runDue, one request after another. Once the character is unloaded every
 // call raises FailureNumber::CharacterNotLoaded (the state accessors keep answering).
+//
+// Each queued request carries the step of its kind (EngineSteps.h), which this class runs;
+// CharacterIdle does the idling and CharacterBalloon keeps the balloon.
 
 #include "host/agent/engine/AnimationPlayer.h"
+#include "host/agent/engine/CharacterBalloon.h"
 #include "host/agent/engine/CharacterDefinition.h"
+#include "host/agent/engine/CharacterIdle.h"
 #include "host/agent/engine/EngineCommands.h"
 #include "host/agent/engine/EngineObserver.h"
 #include "host/agent/engine/EngineRequest.h"
 #include "host/agent/engine/EngineServices.h"
+#include "host/agent/engine/EngineSteps.h"
 #include "host/agent/speech/SpeechMarkup.h"
 #include "src/platform/Failure.h"
 
@@ -30,18 +36,7 @@ class AgentEngine;
 
 class EngineCharacter : private AnimationPlayer::Listener {
 public:
-    struct Balloon {
-        bool visible = false;
-        std::string text;               // without markup
-        std::vector<BalloonWord> words; // the words of text
-        std::size_t revealed = 0;       // words shown so far
-        std::uint64_t generation = 0;   // a new number for each new text
-
-        // The text of the words shown so far.
-        std::string revealedText() const;
-        // Its length in bytes: text up to there is shown.
-        std::size_t revealedBytes() const;
-    };
+    using Balloon = CharacterBalloon::State;
 
     EngineCharacter(AgentEngine &engine, std::string characterId, std::string path,
                     CharacterDefinition definition);
@@ -107,9 +102,9 @@ public:
     // Mouth shape while speaking (-1 otherwise) and the current frame's overlay for it.
     int mouth() const { return m_mouth; }
     const MouthOverlay *mouthOverlay() const;
-    const Balloon &balloon() const { return m_balloon; }
-    bool isIdling() const { return m_idling; }
-    int idleLevel() const; // 1-3 while idling, else 0
+    const Balloon &balloon() const { return m_balloon.state(); }
+    bool isIdling() const { return m_idle.isIdling(); }
+    int idleLevel() const { return m_idle.level(); } // 1-3 while idling, else 0
     bool isDragging() const { return m_dragging; }
     // The running request first, then the queued ones.
     std::vector<EngineRequestPtr> requests() const;
@@ -119,29 +114,10 @@ public:
 
 private:
     friend class AgentEngine;
+    friend class CharacterIdle;
 
-    struct Queued {
-        std::shared_ptr<EngineRequest> request;
-        int animation = -1;
-        std::string text;
-        std::string soundFile;
-        EngineRequestPtr target;
-        int x = 0;
-        int y = 0;
-        int speed = 0;
-        EngineObserver::Cause cause = EngineObserver::Cause::ProgramShowed;
-    };
-
-    // Plays an animation as the platform does: lets what is playing exit, plays the return
-    // animation the last one left owing, then the animation itself.
-    struct Job {
-        enum class Stage { Start, Exiting, Returning, Playing, Done };
-        int animation = -1;
-        int stepCap = 0;
-        Stage stage = Stage::Start;
-    };
-
-    enum class Step { Waiting, Changed, Finished };
+    // What a run of the running request's step did.
+    enum class Progress { Waiting, Changed, Finished };
 
     // How the running request ends once a step reports Finished.
     struct Outcome {
@@ -155,31 +131,51 @@ private:
     void soundStarted(int sound, Millis at) override;
 
     void checkLoaded() const;
-    Step fail(std::int32_t number, std::string description);
+    // The running request fails (once its step gives Finished).
+    Progress fail(std::int32_t number, std::string description);
+    Progress fail(const Failure &failure);
+    // action: "speak", "gesture"...
+    Progress failHidden(const std::string &action);
+    Progress failDragged();
+    static Progress unfinished(bool changed) {
+        return changed ? Progress::Changed : Progress::Waiting;
+    }
     void userActivity();
     // argument: how the user did it, for the transcript ("from menu").
     void userHide(EngineObserver::Cause cause, const std::string &argument);
     void userShow(const std::string &argument);
     // The user began to speak to the character: its queue gives way to the state's animation.
     void userInterrupt(std::int32_t number, const std::string &state);
-    EngineRequestPtr enqueue(Queued queued);
-    std::shared_ptr<EngineRequest> makeRequest(EngineRequest::Kind kind, std::string argument);
+    QueuedRequest makeRequest(EngineRequest::Kind kind, std::string argument, RequestStep step);
+    EngineRequestPtr enqueue(EngineRequest::Kind kind, std::string argument, RequestStep step);
+    // The user's own requests go right after the running one.
+    void insertNext(EngineRequest::Kind kind, std::string argument, RequestStep step);
+    static bool isVisibilityRequest(const EngineRequest &request) {
+        return request.kind() == EngineRequest::Kind::Show ||
+               request.kind() == EngineRequest::Kind::Hide;
+    }
+    // The running request is a Show or Hide.
+    bool isShowingOrHiding() const;
+    // side: m_width or m_height.
+    void resize(int &side, int value, const char *sideName);
 
     // Runs everything due by now; gives the next deadline.
     std::optional<Millis> advance(Millis now);
     bool stepRequest(Millis now);
-    Step stepShow(Queued &q, Millis now);
-    Step stepHide(Queued &q, Millis now);
-    Step stepPlay(Queued &q, Millis now);
-    Step stepSpeak(Queued &q, Millis now);
-    Step stepMove(Queued &q, Millis now);
-    Step stepGesture(Queued &q, Millis now);
-    bool stepIdle(Millis now);
+    // One run per step type, as far as the request can go by now.
+    Progress run(ShowStep &step, const EngineRequest &request, Millis now);
+    Progress run(HideStep &step, const EngineRequest &request, Millis now);
+    Progress run(PlayStep &step, const EngineRequest &request, Millis now);
+    Progress run(GestureStep &step, const EngineRequest &request, Millis now);
+    Progress run(SpeakStep &step, const EngineRequest &request, Millis now);
+    Progress run(MoveStep &step, const EngineRequest &request, Millis now);
+    Progress run(WaitStep &step, const EngineRequest &request, Millis now);
+    // Whether the sound of a frame is still playing; the request wakes at its end.
+    bool awaitSound(Millis now);
     bool stepBalloon(Millis now);
-    bool runJob(Job &job, Millis now, bool &changed);
+    bool runJob(AnimationJob &job, Millis now, bool &changed);
     void startAnimation(int animation, Millis now, bool owesReturn, int stepCap);
-    Step startSpeech(Queued &q, Millis now);
-    void scheduleBalloonHide(Millis now);
+    Progress startSpeech(SpeakStep &step, Millis now);
     std::optional<Millis> deadline(Millis now) const;
 
     void finishRunning(EngineRequest::Status status, std::int32_t number = 0,
@@ -189,14 +185,17 @@ private:
     void interrupt(bool includeRunning, std::int32_t number, const std::string &description,
                    bool keepVisibility);
     void cancelRunning();
-    void endIdle(bool exitAnimation);
-    void leaveIdleAnimation();
     void hideBalloon();
     void setPosition(int x, int y);
     void setVisible(bool visible, EngineObserver::Cause cause);
     int pickState(const std::string &state);
     int stateStepCap(int animation) const;
     bool onSpeakingFrame() const;
+    // Nothing going on: the character may idle.
+    bool isQuiet() const {
+        return m_visible && m_idleOn && !m_active && m_queue.empty() && !m_player.isPlaying() &&
+               !m_dragging && m_utterance == 0;
+    }
     void detach();
 
     // Speech callbacks, routed by the engine.
@@ -224,35 +223,21 @@ private:
     bool m_dirty = true;
     std::optional<Millis> m_deadline;
 
-    std::deque<Queued> m_queue;
+    std::deque<QueuedRequest> m_queue;
     bool m_active = false; // the front of the queue is running
-    int m_phase = 0;
     Outcome m_outcome;
-    Job m_job;
     std::optional<Millis> m_requestWakeAt;
-    Millis m_moveStart = 0;
-    Millis m_moveDuration = 0;
-    Millis m_nextMoveStep = 0;
-    int m_moveFromX = 0;
-    int m_moveFromY = 0;
 
     int m_returnOwed = -1; // return animation the last animation asks for before the next
     Millis m_soundEnd = 0;
 
     int m_utterance = 0;
-    std::optional<std::optional<Failure>> m_speechOutcome; // set when the utterance ended
     SpeechStatement m_lastStatement;
     int m_mouth = -1;
-    Balloon m_balloon;
-    std::uint64_t m_balloonTexts = 0; // texts the balloon has shown, for Balloon::generation
-    std::optional<Millis> m_balloonHideAt;
+    CharacterBalloon m_balloon;
 
-    bool m_idling = false;
-    int m_idleRound = 0;
-    bool m_idleJobActive = false;
+    CharacterIdle m_idle{*this};
     bool m_leftIdle = false; // the running request began by calling the character from idling
-    Job m_idleJob;
-    std::optional<Millis> m_quietSince;
 };
 
 } // namespace tw

@@ -10,18 +10,6 @@
 
 namespace tw {
 
-// Platform numbers a request ends with, besides those in src/platform/Failure.h.
-namespace EngineNumber {
-inline constexpr std::int32_t CharacterHidden = static_cast<std::int32_t>(0x8004200A);
-inline constexpr std::int32_t MoveWhileDragging = static_cast<std::int32_t>(0x80042010);
-inline constexpr std::int32_t WaitOnOwnRequest = static_cast<std::int32_t>(0x80042105);
-inline constexpr std::int32_t RemovedFromQueue = static_cast<std::int32_t>(0x80042108);
-inline constexpr std::int32_t StoppedByListeningKey = static_cast<std::int32_t>(0x8004210A);
-inline constexpr std::int32_t StoppedBySpokenInput = static_cast<std::int32_t>(0x8004210B);
-inline constexpr std::int32_t StoppedByApplication = static_cast<std::int32_t>(0x8004210C);
-inline constexpr std::int32_t InterruptedByHiding = static_cast<std::int32_t>(0x8004210D);
-} // namespace EngineNumber
-
 class EngineRequest {
 public:
     enum class Kind { Show, Hide, Play, Speak, Wait, MoveTo, GestureAt, Stop };

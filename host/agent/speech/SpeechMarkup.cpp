@@ -421,7 +421,7 @@ namespace {
 
 void checkRepeatAlone(std::string_view text, const SpeechStatement &statement) {
     if (!equalsIgnoreCase(trimmed(text), "\\lst\\") || !statement.soundFile.empty())
-        throw Failure(LastStatementNotAlone,
+        throw Failure(FailureNumber::LastStatementNotAlone,
                       "The \\Lst\\ tag repeats the last statement and must be used alone.");
 }
 

@@ -16,9 +16,6 @@
 
 namespace tw {
 
-// Raised when "\Lst\" shares its statement with anything else (text, tags or a sound file).
-inline constexpr std::int32_t LastStatementNotAlone = static_cast<std::int32_t>(0x8004210E);
-
 // Voice character chosen by "\Chr=...\".
 enum class SpeechStyle { Normal, Monotone, Whisper };
 
@@ -84,7 +81,8 @@ class SpeechMarkup {
 public:
     // Reads a statement. last is this character's previous statement, which "\Lst\" repeats
     // (its text with every tag except bookmarks, and its sound file). Unknown and malformed
-    // tags are dropped. Raises Failure(LastStatementNotAlone) when "\Lst\" is not alone.
+    // tags are dropped. Raises Failure(FailureNumber::LastStatementNotAlone) when "\Lst\" is not
+    // alone.
     static SpeechScript parse(const SpeechStatement &statement, const SpeechStatement &last = {});
     static SpeechScript parse(std::string_view text) {
         return parse(SpeechStatement{std::string(text), {}});

@@ -461,7 +461,8 @@ void speakSegment(Engine &e, Run &run, const Segment &segment, const SpeechVoice
     const std::string variant = name.substr(std::min(name.find('+'), name.size()));
     // A language espeak-ng lacks falls back on American English, keeping the variant.
     if (!useVoice(e, name) && !useVoice(e, "en-us" + variant) && !useVoice(e, "en-us"))
-        throw Failure(SpeechEngineUnavailable, "The speech engine has no voice for " + name + ".");
+        throw Failure(FailureNumber::SpeechEngineUnavailable,
+                      "The speech engine has no voice for " + name + ".");
     const Settings &s = segment.settings;
     const bool female = voice.gender == 1;
     espeak_SetParameter(
@@ -474,7 +475,8 @@ void speakSegment(Engine &e, Run &run, const Segment &segment, const SpeechVoice
         espeak_Synth(segment.ssml.c_str(), (segment.ssml.size() + 1) * sizeof(wchar_t), 0,
                      POS_CHARACTER, 0, espeakCHARS_WCHAR | espeakSSML, nullptr, nullptr);
     if (result == EE_INTERNAL_ERROR)
-        throw Failure(SpeechEngineUnavailable, "The speech engine failed to say the text.");
+        throw Failure(FailureNumber::SpeechEngineUnavailable,
+                      "The speech engine failed to say the text.");
     run.endSegment();
 }
 
@@ -537,7 +539,8 @@ bool SpeechStream::next(const SpeechChunkHandler &handler) {
     std::lock_guard lock(e.mutex);
     if (!start(e)) {
         m->ended = true;
-        throw Failure(SpeechEngineUnavailable, "The speech engine espeak-ng could not be started.");
+        throw Failure(FailureNumber::SpeechEngineUnavailable,
+                      "The speech engine espeak-ng could not be started.");
     }
     if (!m->run)
         m->run.emplace(m->request.script, e.sampleRate);

@@ -21,9 +21,6 @@
 
 namespace tw {
 
-// Raised when no speech engine can be started ("class not registered", as scripts expect).
-inline constexpr std::int32_t SpeechEngineUnavailable = static_cast<std::int32_t>(0x80040154);
-
 class SpeechSynthesizer {
 public:
     // The whole utterance at once. Raises Failure when the engine or the sound file fails.
