@@ -2,18 +2,14 @@
 // Voice commands: how long the recognizer takes to load and how much memory it holds, how fast
 // a grammar is set, and how fast an utterance is recognized (real-time factor).
 #include "host/agent/speech/SpeechRecognizer.h"
+#include "tests/support/SpawnAndWave.h"
 
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-extern char **environ;
 
 using namespace tw;
 
@@ -76,26 +72,11 @@ std::vector<std::int16_t> flite(const std::string &text) {
     const auto dir = std::filesystem::temp_directory_path();
     const std::string raw = (dir / "tw_voice_bench_raw.wav").string();
     const std::string wav = (dir / "tw_voice_bench.wav").string();
-    const auto run = [](std::vector<std::string> args) {
-        std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        int status = 0;
-        return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
-               waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    };
-    if (!run({"flite", "-t", text, "-o", raw}) ||
-        !run({"sox", raw, "-r", "16000", "-c", "1", "-b", "16", wav}))
+    // sox -R: the same sound every run, not a fresh dither.
+    if (!test::runProgram({"flite", "-t", text, "-o", raw}) ||
+        !test::runProgram({"sox", "-R", raw, "-r", "16000", "-c", "1", "-b", "16", wav}))
         return {};
-    SF_INFO info{};
-    SNDFILE *f = sf_open(wav.c_str(), SFM_READ, &info);
-    if (!f)
-        return {};
-    std::vector<std::int16_t> samples(std::size_t(info.frames));
-    sf_read_short(f, samples.data(), sf_count_t(samples.size()));
-    sf_close(f);
+    std::vector<std::int16_t> samples = test::readWaveSamples(wav);
     std::filesystem::remove(raw);
     std::filesystem::remove(wav);
     return samples;
