@@ -45,9 +45,9 @@ Finished run(const QString &program, const QStringList &arguments, int timeoutMs
     return result;
 }
 
-// The module's place under the installation prefix, as the build installs it.
-QString modulePath() {
-    return QStringLiteral("usr/" TUMBLEWICK_MODULE_INSTALL_DIR "/tumblewick-speech.so");
+// A module's place under the installation prefix, as the build installs it.
+QString modulePath(const char *name = "tumblewick-speech.so") {
+    return QStringLiteral("usr/" TUMBLEWICK_MODULE_INSTALL_DIR "/") + QLatin1String(name);
 }
 
 class PackageTest : public ProgramTest {
@@ -95,6 +95,8 @@ TEST_F(PackageTest, HoldsTheProgramItsDataAndItsDesktopFilesAndPassesLintian) {
         QStringLiteral("usr/bin/tumblewick"),
         QStringLiteral("usr/bin/tumblewick-acs"),
         modulePath(),
+        // Beside the speech module, which loads it from its own folder.
+        modulePath("tumblewick-ffmpeg.so"),
         QStringLiteral("usr/share/tumblewick/Contacts.mdb"),
         QStringLiteral("usr/share/tumblewick/Applications.mdb"),
         QStringLiteral("usr/share/tumblewick/tips.mdb"),
