@@ -2,6 +2,7 @@
 #include "host/agent/speech/SoundEffectPlayer.h"
 
 #include "host/agent/acs/AcsFile.h"
+#include "host/agent/speech/AudioSinkRetirement.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -19,6 +20,9 @@ struct SoundEffectPlayer::Playing {
     std::shared_ptr<const AcsFile> file; // owns the decoded samples the buffer reads
     std::unique_ptr<QBuffer> buffer;
     std::unique_ptr<QAudioSink> sink;
+
+    // The sink stops before the buffer it reads goes.
+    ~Playing() { retireAudioSink(std::move(sink)); }
 };
 
 SoundEffectPlayer::SoundEffectPlayer(QObject *parent) : QObject(parent) {
@@ -120,7 +124,7 @@ void SoundEffectPlayer::start(const std::string &characterId, std::shared_ptr<co
     QAudioSink *sink = p->sink.get();
     connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
         if (state == QAudio::IdleState || state == QAudio::StoppedState)
-            // Not from inside the sink's own signal: finishing deletes it.
+            // Not from inside the sink's own signal: finishing stops it.
             QMetaObject::invokeMethod(
                 this, [this, sink] { finish(sink); }, Qt::QueuedConnection);
     });
@@ -133,7 +137,6 @@ void SoundEffectPlayer::stopSounds(const std::string &characterId) {
     for (auto it = m_playing.begin(); it != m_playing.end();) {
         if ((*it)->characterId == characterId) {
             (*it)->sink->disconnect(this);
-            (*it)->sink->stop();
             it = m_playing.erase(it);
         } else {
             ++it;
@@ -145,7 +148,6 @@ void SoundEffectPlayer::finish(QAudioSink *sink) {
     for (auto it = m_playing.begin(); it != m_playing.end(); ++it)
         if ((*it)->sink.get() == sink) {
             sink->disconnect(this);
-            sink->stop();
             m_playing.erase(it);
             return;
         }

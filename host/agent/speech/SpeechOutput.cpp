@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/speech/SpeechOutput.h"
 
+#include "host/agent/speech/AudioSinkRetirement.h"
 #include "host/agent/speech/PendingSound.h"
 #include "host/agent/speech/SpeechSynthesizer.h"
 #include "host/agent/speech/SpeechWorker.h"
@@ -65,6 +66,7 @@ struct SpeechOutput::Utterance {
     QIODevice *io = nullptr;               // where sound is pushed; owned by sink
     qint64 lastKick = 0;                   // clock reading of the last kick
 
+    ~Utterance() { retireAudioSink(std::move(sink)); }
     qint64 producedMs() const { return sampleRate > 0 ? producedFrames * 1000 / sampleRate : 0; }
 };
 
@@ -307,7 +309,7 @@ void SpeechOutput::openStream(Utterance &u, int sampleRate, int channels) {
     // written, where a pulling sink waits for its first timer tick.
     u.io = u.sink->start();
     if (!u.io || broken(*u.sink)) {
-        u.sink.reset();
+        retireAudioSink(std::move(u.sink));
         u.io = nullptr;
         return;
     }
@@ -351,8 +353,7 @@ void SpeechOutput::begin(Utterance &u) {
 void SpeechOutput::dropAudio(Utterance &u) {
     if (!u.sink)
         return;
-    u.sink->stop();
-    u.sink.reset();
+    retireAudioSink(std::move(u.sink));
     u.io = nullptr;
     u.pending.reset();
     u.silentBase = m_clock() - u.position;
@@ -444,9 +445,7 @@ void SpeechOutput::erase(int id) {
     const auto it = m_utterances.find(id);
     if (it == m_utterances.end())
         return;
-    if (it->second->sink)
-        it->second->sink->stop();
-    m_utterances.erase(it);
+    m_utterances.erase(it); // its sink is retired, not deleted
 }
 
 qreal SpeechOutput::sinkVolume() const {
