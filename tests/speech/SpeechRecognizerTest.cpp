@@ -166,6 +166,27 @@ TEST_F(Recognizer, SilenceGivesNothingAndAnUtteranceCutShortByTheEndIsStillJudge
     EXPECT_FALSE(recognizer->isListening());
 }
 
+TEST_F(Recognizer, NewCommandsWhileTheWordsComeInJudgeTheUtteranceWithThem) {
+    const auto speech = say("what time is it", "kal");
+    ASSERT_FALSE(speech.empty());
+    std::vector<std::int16_t> audio(SpeechRecognizer::SampleRate / 2, 0);
+    audio.insert(audio.end(), speech.begin(), speech.end());
+    audio.resize(audio.size() + SpeechRecognizer::SampleRate, 0);
+    // Halfway through the words the search is running; the character taking input changes.
+    const std::size_t half = SpeechRecognizer::SampleRate / 2 + speech.size() / 2;
+    recognizer->begin();
+    ASSERT_TRUE(recognizer->feed(audio.data(), half).results.empty());
+    VoiceCommandGrammar g;
+    g.addCommand("AgentB", "Clock", VoiceGrammar::parse("What time is it"));
+    g.addCommand("AgentB", "Stop", VoiceGrammar::parse("Stop"));
+    ASSERT_TRUE(recognizer->setGrammar(g)) << recognizer->error();
+    auto results = recognizer->feed(audio.data() + half, audio.size() - half).results;
+    if (auto last = recognizer->end())
+        results.push_back(std::move(*last));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].target, (Target{"AgentB", "Clock"})) << results[0].heard;
+}
+
 TEST(RecognizerWithoutModel, IsNotReadyAndSaysWhy) {
     SpeechRecognizer r("/nonexistent/model");
     EXPECT_FALSE(r.isReady());

@@ -246,6 +246,12 @@ bool SpeechRecognizer::setGrammar(const VoiceCommandGrammar &grammar) {
         return false;
     // Only the judging decoder knows the words, so listening goes on undisturbed.
     ps_decoder_t *ps = decoder(m_ps);
+    // The decoder takes no new words or grammar in the middle of a search: a running search
+    // ends here, and the utterance is judged as a whole with the new commands.
+    if (m_search == Search::Running) {
+        ps_end_utt(ps);
+        m_search = Search::Done;
+    }
     bool ok = true;
     if (!grammar.isEmpty()) {
         std::set<std::string> fresh;
