@@ -67,16 +67,16 @@ protected:
     }
 
     // Listening as the key does: silence, the speech, silence, in 100 ms pieces.
-    static std::vector<SpeechRecognizer::Result> listen(const std::vector<std::int16_t> &speech,
-                                                        bool &speechStarted) {
+    static std::vector<SpeechRecognizer::Result>
+    listen(const std::vector<std::int16_t> &speech, bool &speechStarted, std::size_t piece = 1600) {
         std::vector<std::int16_t> audio(SpeechRecognizer::SampleRate / 2, 0);
         audio.insert(audio.end(), speech.begin(), speech.end());
         audio.resize(audio.size() + SpeechRecognizer::SampleRate, 0);
         std::vector<SpeechRecognizer::Result> results;
         recognizer->begin();
-        for (std::size_t at = 0; at < audio.size(); at += 1600) {
-            auto progress =
-                recognizer->feed(audio.data() + at, std::min<std::size_t>(1600, audio.size() - at));
+        for (std::size_t at = 0; at < audio.size(); at += piece) {
+            auto progress = recognizer->feed(audio.data() + at,
+                                             std::min<std::size_t>(piece, audio.size() - at));
             speechStarted = speechStarted || progress.speechStarted;
             for (auto &r : progress.results)
                 results.push_back(std::move(r));
@@ -126,6 +126,27 @@ TEST_F(Recognizer, OtherSpeechIsHeardButNeverTakenForACommand) {
     }
 }
 
+TEST_F(Recognizer, AnUtteranceIsJudgedTheSameWhateverCameBeforeItAndInWhateverPieces) {
+    // The search runs while the words come in (long ones) or once at their end (short ones);
+    // neither may depend on how the audio is cut or on the utterances before.
+    const auto sentence = say("the weather is nice today in paris", "kal");
+    ASSERT_FALSE(sentence.empty());
+    for (const char *spoken : {"what time is it", "joke", "tell a story"}) {
+        const auto speech = say(spoken, "kal");
+        ASSERT_FALSE(speech.empty()) << spoken;
+        bool started = false;
+        const auto first = listen(speech, started);
+        ASSERT_EQ(first.size(), 1u) << spoken;
+        listen(sentence, started);
+        for (const std::size_t piece : {std::size_t(1600), std::size_t(160), std::size_t(1234)}) {
+            const auto again = listen(speech, started, piece);
+            ASSERT_EQ(again.size(), 1u) << spoken << " in pieces of " << piece;
+            EXPECT_EQ(again[0].heard, first[0].heard) << spoken << " in pieces of " << piece;
+            EXPECT_EQ(again[0].target, first[0].target) << spoken << " in pieces of " << piece;
+        }
+    }
+}
+
 TEST_F(Recognizer, SilenceGivesNothingAndAnUtteranceCutShortByTheEndIsStillJudged) {
     bool started = false;
     EXPECT_TRUE(
@@ -143,6 +164,27 @@ TEST_F(Recognizer, SilenceGivesNothingAndAnUtteranceCutShortByTheEndIsStillJudge
     const auto result = recognizer->end();
     ASSERT_TRUE(result.has_value()) << "the key's time-out ends the utterance";
     EXPECT_FALSE(recognizer->isListening());
+}
+
+TEST_F(Recognizer, NewCommandsWhileTheWordsComeInJudgeTheUtteranceWithThem) {
+    const auto speech = say("what time is it", "kal");
+    ASSERT_FALSE(speech.empty());
+    std::vector<std::int16_t> audio(SpeechRecognizer::SampleRate / 2, 0);
+    audio.insert(audio.end(), speech.begin(), speech.end());
+    audio.resize(audio.size() + SpeechRecognizer::SampleRate, 0);
+    // Halfway through the words the search is running; the character taking input changes.
+    const std::size_t half = SpeechRecognizer::SampleRate / 2 + speech.size() / 2;
+    recognizer->begin();
+    ASSERT_TRUE(recognizer->feed(audio.data(), half).results.empty());
+    VoiceCommandGrammar g;
+    g.addCommand("AgentB", "Clock", VoiceGrammar::parse("What time is it"));
+    g.addCommand("AgentB", "Stop", VoiceGrammar::parse("Stop"));
+    ASSERT_TRUE(recognizer->setGrammar(g)) << recognizer->error();
+    auto results = recognizer->feed(audio.data() + half, audio.size() - half).results;
+    if (auto last = recognizer->end())
+        results.push_back(std::move(*last));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].target, (Target{"AgentB", "Clock"})) << results[0].heard;
 }
 
 TEST(RecognizerWithoutModel, IsNotReadyAndSaysWhy) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/agent/speech/SpeechRecognizer.h"
 
+#include <cmn.h>
 #include <fe.h>
+#include <feat.h>
 #include <fsg_model.h>
 #include <jsgf.h>
 #include <pocketsphinx.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -81,6 +84,22 @@ constexpr int DetectorQuietFrames = 25;
 constexpr std::size_t EndQuietSamples =
     std::size_t(50 - DetectorQuietFrames) * SpeechRecognizer::SampleRate / 100;
 
+// The search runs while the words come in, so a judgment has only the last frames to do. The
+// model's features are measured against the mean of the whole utterance, which is not known
+// before its end: the running search takes the mean so far, starts once this many frames are
+// in (the front end's frames before the speech included), and starts again over the frames so
+// far when the mean has moved further than RestartDrift and the utterance has grown by a tenth
+// since (so the work stays within a few times the utterance's frames). A judgment takes the
+// running search's result when the whole utterance's mean is within AcceptDrift of the one it
+// used, and otherwise searches the utterance as a whole. Measured (bench/agent/VoiceAccuracy.md):
+// the same results as the whole-utterance search but for 4 recordings in 376; end of the words
+// to the command 213 -> 142 ms (median). Without the restarts, 8 to 13 points fewer commands
+// understood in noise; with a stricter acceptance, most judgments searched the whole again.
+constexpr std::size_t RunningSearchFrames = 50;
+constexpr double RestartDrift = 1.0;
+constexpr double AcceptDrift = 1.5;
+constexpr double RestartGrowth = 1.1;
+
 ps_decoder_t *decoder(void *ps) {
     return static_cast<ps_decoder_t *>(ps);
 }
@@ -99,6 +118,23 @@ fe_t *vad(void *fe) {
 // Frames the speech detector's front end gives at most per call (it may hand back the frames it
 // held from before speech was detected all at once).
 constexpr int VadFrames = 64;
+
+// Runs audio through a front end, in as many calls as its output rows take; onFrames hears how
+// many rows each call filled.
+template <typename OnFrames>
+void runFrontEnd(fe_t *fe, const std::int16_t *samples, std::size_t count,
+                 std::vector<float *> &rows, OnFrames onFrames) {
+    const std::int16_t *at = samples;
+    std::size_t left = count;
+    while (left > 0) {
+        auto frames = std::int32_t(rows.size());
+        const std::size_t before = left;
+        if (fe_process_frames(fe, &at, &left, rows.data(), &frames, nullptr) < 0 ||
+            (left == before && frames == 0))
+            break;
+        onFrames(frames);
+    }
+}
 
 std::string phoneWord(const char *phone) {
     std::string w = "ph_";
@@ -162,8 +198,8 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
         ps_add_word(ps, phoneWord(phone).c_str(), phone, FALSE);
     // The speech detector is the front end's alone (it works on the sound's energy): a front end
     // of its own, with the model's settings, listens as the audio comes. A second decoder did
-    // this before and held a second copy of the acoustic model; the judging decoder cannot,
-    // since a decoder that has run live keeps state that spoils its whole-utterance scores.
+    // this before and held a second copy of the acoustic model. The judging front end below
+    // cannot: it starts afresh with each utterance, the detector listens on.
     cmd_ln_t *shared = ps_get_config(ps);
     const long quietFrames = cmd_ln_int_r(shared, "-vad_postspeech");
     cmd_ln_set_int_r(shared, "-vad_postspeech", DetectorQuietFrames);
@@ -175,13 +211,28 @@ SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
         m_ps = nullptr;
         return;
     }
+    // The judging front end: the decoder's own settings. Its features go to the decoder by hand,
+    // so the running search and a search of the whole utterance see the same ones, and the
+    // features of an utterance are made once however often it is searched.
+    m_judgeFe = fe_init_auto_r(shared);
+    if (!m_judgeFe) {
+        m_error = "the speech recognizer cannot listen for speech";
+        ps_free(ps);
+        m_ps = nullptr;
+        return;
+    }
+    m_modelCmn = int(ps_get_feat(ps)->cmn);
     const auto width = std::size_t(fe_get_output_size(vad(m_vad)));
+    m_featureWidth = width;
+    m_featureSum.assign(width, 0.0);
     m_cepstra.resize(std::size_t(VadFrames) * width);
     for (std::size_t i = 0; i < std::size_t(VadFrames); ++i)
         m_cepstraRows.push_back(m_cepstra.data() + i * width);
 }
 
 SpeechRecognizer::~SpeechRecognizer() {
+    if (m_judgeFe)
+        fe_free(vad(m_judgeFe));
     if (m_vad)
         fe_free(vad(m_vad));
     if (m_ps)
@@ -195,6 +246,12 @@ bool SpeechRecognizer::setGrammar(const VoiceCommandGrammar &grammar) {
         return false;
     // Only the judging decoder knows the words, so listening goes on undisturbed.
     ps_decoder_t *ps = decoder(m_ps);
+    // The decoder takes no new words or grammar in the middle of a search: a running search
+    // ends here, and the utterance is judged as a whole with the new commands.
+    if (m_search == Search::Running) {
+        ps_end_utt(ps);
+        m_search = Search::Done;
+    }
     bool ok = true;
     if (!grammar.isEmpty()) {
         std::set<std::string> fresh;
@@ -239,17 +296,8 @@ void SpeechRecognizer::endLiveUtterance() {
 }
 
 bool SpeechRecognizer::detectSpeech(const std::int16_t *samples, std::size_t count) {
-    fe_t *fe = vad(m_vad);
-    const std::int16_t *at = samples;
-    std::size_t left = count;
-    while (left > 0) {
-        std::int32_t frames = VadFrames;
-        const std::size_t before = left;
-        if (fe_process_frames(fe, &at, &left, m_cepstraRows.data(), &frames, nullptr) < 0 ||
-            (left == before && frames == 0))
-            break;
-    }
-    return fe_get_vad_state(fe) != 0;
+    runFrontEnd(vad(m_vad), samples, count, m_cepstraRows, [](std::int32_t) {});
+    return fe_get_vad_state(vad(m_vad)) != 0;
 }
 
 void SpeechRecognizer::begin() {
@@ -260,7 +308,7 @@ void SpeechRecognizer::begin() {
     m_quietSamples = 0;
     m_early.reset();
     m_preroll.clear();
-    m_utterance.clear();
+    m_utteranceSamples = 0;
     // Each time listening starts the detector learns the room's noise afresh.
     fe_start_stream(vad(m_vad));
     startLiveUtterance();
@@ -296,12 +344,17 @@ void SpeechRecognizer::step(const std::int16_t *samples, std::size_t count, Prog
             m_peak = 0;
             m_lowSteps = 0;
             m_triedQuick = false;
-            m_utterance = m_preroll;
+            startJudging();
+            addFeatures(m_preroll.data(), m_preroll.size());
+            m_utteranceSamples = m_preroll.size();
             m_preroll.clear();
+            searchNewFeatures();
         }
         return;
     }
-    m_utterance.insert(m_utterance.end(), samples, samples + count);
+    m_utteranceSamples += count;
+    addFeatures(samples, count);
+    searchNewFeatures();
     const double e = energy(samples, count);
     m_peak = std::max(m_peak, e);
     if (e < std::max(m_peak * QuietBelowPeak, m_floor * QuietAboveFloor)) {
@@ -311,10 +364,10 @@ void SpeechRecognizer::step(const std::int16_t *samples, std::size_t count, Prog
         m_triedQuick = false;
     }
     // The sound fell to the room's level while the detector still waits: what was said so far
-    // is decoded, and a whole command nothing goes on from is taken at once.
+    // is judged, and a whole command nothing goes on from is taken at once.
     if (speech && m_lowSteps >= QuickQuietSteps && !m_triedQuick) {
         m_triedQuick = true;
-        Result r = recognize(m_utterance);
+        Result r = judge();
         if (r.target && !m_grammar.goesOn(r.heard)) {
             finishUtterance(std::move(r), progress);
             return;
@@ -327,14 +380,14 @@ void SpeechRecognizer::step(const std::int16_t *samples, std::size_t count, Prog
         m_quietSamples += count;
     }
     std::optional<Result> done;
-    if (m_utterance.size() >= MaxUtteranceSamples) {
-        done = recognize(m_utterance);
+    if (m_utteranceSamples >= MaxUtteranceSamples) {
+        done = judge();
     } else if (!speech) {
-        // A moment of quiet: what was said so far is decoded at once, and a whole command that
+        // A moment of quiet: what was said so far is judged at once, and a whole command that
         // nothing in the grammar goes on from is taken without waiting for the rest of the
         // quiet. Anything else waits for the full pause, in case more words come.
         if (!m_early) {
-            m_early = recognize(m_utterance);
+            m_early = judge();
             if (m_early->target && !m_grammar.goesOn(m_early->heard))
                 done = m_early;
         }
@@ -351,7 +404,7 @@ void SpeechRecognizer::finishUtterance(Result result, Progress &progress) {
     m_quietSamples = 0;
     m_early.reset();
     progress.results.push_back(std::move(result));
-    m_utterance.clear();
+    stopJudging();
     startLiveUtterance();
 }
 
@@ -362,26 +415,134 @@ std::optional<SpeechRecognizer::Result> SpeechRecognizer::end() {
     endLiveUtterance();
     std::optional<Result> result;
     if (m_inSpeech)
-        result = recognize(m_utterance);
+        result = judge();
     m_inSpeech = false;
     m_quietSamples = 0;
     m_early.reset();
-    m_utterance.clear();
+    stopJudging();
     m_preroll.clear();
     return result;
 }
 
-SpeechRecognizer::Result SpeechRecognizer::recognize(const std::vector<std::int16_t> &utterance) {
-    Result result;
-    if (!m_ps || !m_hasGrammar || utterance.empty())
-        return result;
+void SpeechRecognizer::startJudging() {
+    // Each utterance on its own: the front end's noise estimate and the features' mean would
+    // otherwise carry over from the utterances before, and the same words would be judged
+    // differently after other ones.
+    fe_start_stream(vad(m_judgeFe));
+    fe_start_utt(vad(m_judgeFe));
+    m_features.clear();
+    std::fill(m_featureSum.begin(), m_featureSum.end(), 0.0);
+    m_featureFrames = 0;
+    m_searched = 0;
+    m_search = Search::Waiting;
+    m_utteranceSamples = 0;
+}
+
+void SpeechRecognizer::stopJudging() {
+    if (m_search == Search::Running)
+        ps_end_utt(decoder(m_ps));
+    m_search = Search::Waiting;
+    m_features.clear();
+    m_utteranceSamples = 0;
+}
+
+void SpeechRecognizer::addFeatures(const std::int16_t *samples, std::size_t count) {
+    runFrontEnd(vad(m_judgeFe), samples, count, m_cepstraRows, [this](std::int32_t frames) {
+        for (std::int32_t f = 0; f < frames; ++f) {
+            const float *row = m_cepstraRows[std::size_t(f)];
+            m_features.insert(m_features.end(), row, row + m_featureWidth);
+            // Frames without energy do not count towards the mean, as in the model's own.
+            if (row[0] < 0)
+                continue;
+            for (std::size_t i = 0; i < m_featureWidth; ++i)
+                m_featureSum[i] += row[i];
+            ++m_featureFrames;
+        }
+    });
+}
+
+std::vector<double> SpeechRecognizer::featureMean() const {
+    std::vector<double> mean(m_featureWidth, 0);
+    if (m_featureFrames)
+        for (std::size_t i = 0; i < m_featureWidth; ++i)
+            mean[i] = m_featureSum[i] / double(m_featureFrames);
+    return mean;
+}
+
+double SpeechRecognizer::drift(const std::vector<double> &mean) const {
+    double d = 0;
+    for (std::size_t i = 0; i < m_featureWidth && i < mean.size() && i < m_searchMean.size(); ++i)
+        d += (mean[i] - m_searchMean[i]) * (mean[i] - m_searchMean[i]);
+    return std::sqrt(d);
+}
+
+void SpeechRecognizer::searchNewFeatures() {
+    const std::size_t frames = m_featureWidth ? m_features.size() / m_featureWidth : 0;
+    if (m_search == Search::Done || !m_hasGrammar ||
+        (m_search == Search::Waiting && frames < RunningSearchFrames) || frames == m_searched)
+        return;
     ps_decoder_t *ps = decoder(m_ps);
-    // Each utterance on its own: the front end's noise estimate would otherwise carry over from
-    // the utterances before, and the same words would be judged differently after other ones.
+    feat_t *feat = ps_get_feat(ps);
+    const std::vector<double> mean = featureMean();
+    if (m_search == Search::Running && drift(mean) > RestartDrift &&
+        double(frames) >= RestartGrowth * double(m_startFrames)) {
+        ps_end_utt(ps);
+        m_search = Search::Waiting;
+    }
+    if (m_search == Search::Waiting) {
+        ps_start_stream(ps);
+        ps_start_utt(ps);
+        // The search gets its features normalized here, as the model's are over a whole
+        // utterance: every frame less the mean (the decoder's own running normalization leaves
+        // frames without energy as they are, and espeak-ng's words have such frames inside).
+        feat->cmn = CMN_NONE;
+        m_search = Search::Running;
+        m_searched = 0;
+        m_searchMean = mean;
+        m_startFrames = frames;
+    }
+    std::vector<mfcc_t> normalized(m_features.begin() + std::ptrdiff_t(m_searched * m_featureWidth),
+                                   m_features.end());
+    std::vector<mfcc_t *> rows;
+    for (std::size_t at = 0; at < normalized.size(); at += m_featureWidth) {
+        for (std::size_t i = 0; i < m_featureWidth; ++i)
+            normalized[at + i] = mfcc_t(double(normalized[at + i]) - m_searchMean[i]);
+        rows.push_back(normalized.data() + at);
+    }
+    ps_process_cep(ps, rows.data(), int(rows.size()), FALSE, FALSE);
+    m_searched = frames;
+}
+
+SpeechRecognizer::Result SpeechRecognizer::judge() {
+    if (!m_ps || !m_hasGrammar || m_features.empty())
+        return {};
+    ps_decoder_t *ps = decoder(m_ps);
+    if (m_search == Search::Running) {
+        searchNewFeatures();
+        ps_end_utt(ps);
+        m_search = Search::Done;
+        if (drift(featureMean()) <= AcceptDrift)
+            return readResult();
+    }
+    // The utterance as a whole: the decoder normalizes a copy of its features itself.
+    feat_t *feat = ps_get_feat(ps);
+    feat->cmn = cmn_type_t(m_modelCmn);
+    std::vector<mfcc_t> copy(m_features.begin(), m_features.end());
+    std::vector<mfcc_t *> rows;
+    for (std::size_t at = 0; at < copy.size(); at += m_featureWidth)
+        rows.push_back(copy.data() + at);
     ps_start_stream(ps);
     ps_start_utt(ps);
-    ps_process_raw(ps, utterance.data(), utterance.size(), FALSE, TRUE);
+    ps_process_cep(ps, rows.data(), int(rows.size()), FALSE, TRUE);
     ps_end_utt(ps);
+    if (m_search == Search::Waiting)
+        m_search = Search::Done;
+    return readResult();
+}
+
+SpeechRecognizer::Result SpeechRecognizer::readResult() {
+    Result result;
+    ps_decoder_t *ps = decoder(m_ps);
     int garbage = 0; // frames of the loop
     for (ps_seg_t *seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
         const char *word = ps_seg_word(seg);

@@ -5,11 +5,11 @@
 // Plain C++, used from one thread at a time (VoiceInput runs it on a worker thread).
 //
 // While listening, audio goes through the speech detector of a front end as it comes: the
-// start of speech is reported at once, and at the end of speech the decoder decodes the
-// utterance's audio as a whole (steadier than a running decode) against the command grammar
-// with a loop of phones beside it, each phone at a cost. Speech the commands explain worse
-// than the loop, or only in part ("stop the music"), goes to the loop: it is heard but not
-// understood, never a wrong command.
+// start of speech is reported at once. From there the decoder searches the utterance as it
+// comes in, against the command grammar with a loop of phones beside it, each phone at a
+// cost, so at the end of speech only its last frames remain to do. Speech the commands explain
+// worse than the loop, or only in part ("stop the music"), goes to the loop: it is heard but
+// not understood, never a wrong command.
 
 #include "host/agent/speech/Pronunciations.h"
 #include "host/agent/speech/VoiceCommandGrammar.h"
@@ -64,9 +64,6 @@ public:
     bool isListening() const { return m_listening; }
     bool inSpeech() const { return m_inSpeech; }
 
-    // One whole utterance, decoded and judged (the listening state is not touched).
-    Result recognize(const std::vector<std::int16_t> &utterance);
-
     std::size_t dictionaryWords() const { return m_added.size(); }
 
 private:
@@ -74,13 +71,34 @@ private:
     void finishUtterance(Result result, Progress &progress);
     void startLiveUtterance();
     void endLiveUtterance();
+    // The utterance's features from the judging front end, and the running search over them.
+    void startJudging();
+    void stopJudging();
+    void addFeatures(const std::int16_t *samples, std::size_t count);
+    void searchNewFeatures();
+    Result judge(); // what was said so far
+    Result readResult();
+    std::vector<double> featureMean() const;
+    double drift(const std::vector<double> &mean) const; // from the running search's mean
     // True while the speech detector hears speech, after these samples.
     bool detectSpeech(const std::int16_t *samples, std::size_t count);
 
     std::string m_error;
-    void *m_config = nullptr;     // cmd_ln_t
-    void *m_ps = nullptr;         // ps_decoder_t judging whole utterances
-    void *m_vad = nullptr;        // fe_t: the speech detector, as the audio comes
+    void *m_config = nullptr;  // cmd_ln_t
+    void *m_ps = nullptr;      // ps_decoder_t judging utterances
+    void *m_vad = nullptr;     // fe_t: the speech detector, as the audio comes
+    void *m_judgeFe = nullptr; // fe_t: the utterance's features, as the decoder's own are
+    int m_modelCmn = 0;        // the model's mean normalization (cmn_type_t)
+    std::size_t m_featureWidth = 0;
+    std::vector<float> m_features;    // the utterance's, frame after frame
+    std::size_t m_searched = 0;       // frames the running search has had
+    std::vector<double> m_featureSum; // over the frames with energy, for the running mean
+    std::size_t m_featureFrames = 0;  // frames in the sum
+    std::vector<double> m_searchMean; // the running search's features are less this
+    std::size_t m_startFrames = 0;    // frames in when the running search started
+    // The running search waits for enough of the utterance to know its mean, runs, and ends at
+    // the first judgment; judgments after that search the utterance's features as a whole.
+    enum class Search { Waiting, Running, Done } m_search = Search::Waiting;
     std::vector<float> m_cepstra; // its output, not used
     std::vector<float *> m_cepstraRows;
     Pronunciations m_pronunciations;
@@ -91,14 +109,14 @@ private:
     bool m_listening = false;
     bool m_inSpeech = false;
     bool m_uttStarted = false;
-    std::vector<std::int16_t> m_preroll;   // the last moments before speech
-    std::vector<std::int16_t> m_utterance; // since speech began
-    std::size_t m_quietSamples = 0;        // since the speech detector last heard speech
-    std::optional<Result> m_early;         // the utterance decoded when the quiet began
-    double m_floor = 0;        // the room's level before the speech (mean square a step)
-    double m_peak = 0;         // the utterance's loudest step
-    int m_lowSteps = 0;        // steps in a row near the room's level
-    bool m_triedQuick = false; // decoded since the sound fell
+    std::vector<std::int16_t> m_preroll; // the last moments before speech
+    std::size_t m_utteranceSamples = 0;  // since speech began, the preroll included
+    std::size_t m_quietSamples = 0;      // since the speech detector last heard speech
+    std::optional<Result> m_early;       // the utterance judged when the quiet began
+    double m_floor = 0;                  // the room's level before the speech (mean square a step)
+    double m_peak = 0;                   // the utterance's loudest step
+    int m_lowSteps = 0;                  // steps in a row near the room's level
+    bool m_triedQuick = false;           // judged since the sound fell
 };
 
 } // namespace tw
