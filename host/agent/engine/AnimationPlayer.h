@@ -5,6 +5,9 @@
 // next is chosen by the frame's random branches (or the following frame). Once told to exit it
 // ignores the branches and follows the exit frames to the end: the way back to the rest pose the
 // author drew. The last frame shown stays on screen after the end.
+// A run of frames that draw the same picture, one after another without a random branch or a
+// sound between them, looks like one long frame: wakeAt() gives the end of the run, so the
+// engine (and the screen) sleeps through it, and advance() steps through its frames at once.
 
 #include "host/agent/engine/CharacterDefinition.h"
 #include "host/agent/engine/EngineServices.h"
@@ -46,6 +49,10 @@ public:
     int animation() const { return m_animation; }
     // When the current frame's time is up; meaningful while playing.
     Millis frameEnd() const { return m_frameEnd; }
+    // When something next changes on screen or in the animation's course: the end of the run
+    // of frames that look like the current one and follow it for certain. Meaningful while
+    // playing.
+    Millis wakeAt() const;
     // The frame on screen (-1 when nothing was shown yet); it may belong to an earlier animation
     // while the current one runs through frames that are never shown.
     int shownAnimation() const { return m_shownAnimation; }
@@ -63,6 +70,7 @@ private:
     int nextFrame(RandomSource &random);
     // Frames the exit path enters after the current one before the end.
     int exitPathLength() const;
+    Millis durationOf(const AnimationFrame &frame) const;
     void enter(int frame, Millis at);
 
     const CharacterDefinition &m_definition;

@@ -296,7 +296,7 @@ std::optional<Millis> EngineCharacter::deadline(Millis) const {
             next = at;
     };
     if (m_player.isPlaying())
-        consider(m_player.frameEnd());
+        consider(m_player.wakeAt());
     if (m_requestWakeAt)
         consider(*m_requestWakeAt);
     if (const std::optional<Millis> at = m_balloon.hideAt())
