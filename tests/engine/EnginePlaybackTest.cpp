@@ -209,6 +209,30 @@ TEST(EnginePlayback, FramesThatLookAlikeAreOneWait) {
     }
 }
 
+// Stopped while it sleeps through held frames, the animation leaves from the frame that is on
+// by then, not from the one the last wake-up saw.
+TEST(EnginePlayback, StoppedDuringHeldFramesItLeavesFromTheFrameThatIsOn) {
+    const auto heldExitingTo = [](int exitFrame) {
+        AnimationFrame f = frame(10, {}, exitFrame);
+        f.images = {{7, 0, 0}};
+        return f;
+    };
+    CharacterDefinition d = makeCharacter();
+    d.animations.push_back(
+        animation("HeldOut", {heldExitingTo(4), heldExitingTo(5), heldExitingTo(5), frame(10),
+                              frame(10), frame(10)}));
+    Fixture f(d);
+    f.a->setIdleOn(false);
+    f.h.advance(1000);
+    f.frames();
+    f.a->play("HeldOut");
+    f.h.settle();
+    f.h.advance(150);
+    f.a->stop();
+    f.h.advance(1000);
+    EXPECT_THAT(f.frames(), ElementsAre("HeldOut 0", "HeldOut 1", "HeldOut 5"));
+}
+
 // Two characters' frames ending a few milliseconds apart are met by one wake-up, at the later.
 TEST(EnginePlayback, CloseDeadlinesOfTwoCharactersShareAWakeUp) {
     struct Case {

@@ -17,11 +17,21 @@ void AnimationPlayer::start(int animation, Millis now, int stepCap) {
         enter(0, now);
 }
 
-void AnimationPlayer::exit() {
+void AnimationPlayer::exit(Millis now) {
     if (m_playing && !m_exiting) {
+        catchUp(now);
         m_exiting = true;
         m_exitSteps = 0;
     }
+}
+
+void AnimationPlayer::catchUp(Millis now) {
+    // Frames of the certain run take no draw, so none is needed.
+    struct NoDraws final : RandomSource {
+        int below(int) override { return 0; }
+    } none;
+    while (m_playing && m_frameEnd <= now && wakeAt() > m_frameEnd)
+        advance(m_frameEnd, none);
 }
 
 bool AnimationPlayer::hurryOut(Millis now, Millis budgetMs) {
@@ -31,6 +41,7 @@ bool AnimationPlayer::hurryOut(Millis now, Millis budgetMs) {
     if (std::none_of(all.begin(), all.end(),
                      [](const AnimationFrame &f) { return f.exitFrame >= 0; }))
         return false;
+    catchUp(now);
     if (!m_exiting) {
         m_exiting = true;
         m_exitSteps = 0;
@@ -72,8 +83,10 @@ bool AnimationPlayer::advance(Millis now, RandomSource &random) {
         if (now - m_frameEnd > MaxLagMs && now - wakeAt() > MaxLagMs)
             m_frameEnd = now;
         const Millis frameStart = m_frameEnd;
-        if (m_stepCap > 0 && ++m_steps > m_stepCap)
-            exit();
+        if (m_stepCap > 0 && ++m_steps > m_stepCap && !m_exiting) {
+            m_exiting = true;
+            m_exitSteps = 0;
+        }
         const int next = nextFrame(random);
         changed = true;
         if (next < 0 || next >= static_cast<int>(frames().size())) {

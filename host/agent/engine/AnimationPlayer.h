@@ -30,8 +30,9 @@ public:
     // Starts the animation at its first frame. After stepCap frame changes (0: no cap) it exits
     // by itself, so an animation the engine plays for a state cannot loop forever.
     void start(int animation, Millis now, int stepCap = 0);
-    // Takes the exit path from the current frame on.
-    void exit();
+    // Takes the exit path from the frame on at now (held frames slept through are stepped
+    // through first, so the way out starts where the screen stands).
+    void exit(Millis now);
     // Leaves now: the current frame's time is cut short and the exit path from it is taken at
     // once, fast enough to be over within budgetMs. Gives false, changing nothing, when the
     // animation has no exit branch at all (its author drew no way out to hurry along).
@@ -68,6 +69,8 @@ private:
         return m_definition.animations[static_cast<std::size_t>(m_animation)].frames;
     }
     int nextFrame(RandomSource &random);
+    // Steps through the frames of the certain run that are over by now.
+    void catchUp(Millis now);
     // Frames the exit path enters after the current one before the end.
     int exitPathLength() const;
     Millis durationOf(const AnimationFrame &frame) const;
