@@ -35,7 +35,6 @@
 #include <map>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -95,20 +94,25 @@ void waitForBlank(const QRect &area) {
     waitUntil([&] { return ScreenProbe::drawnPixels(ScreenProbe::grab(area)) == 0; }, 10000);
 }
 
-// The threads that used the most CPU between two readings, as "name 1.2 %, ...".
+// The threads whose reading grew the most between two readings, as "name 1.2 unit, ...", the
+// growth per second times scale.
 QString busiestThreads(const std::map<QString, double> &before,
-                       const std::map<QString, double> &after, double wallSeconds) {
+                       const std::map<QString, double> &after, double wallSeconds,
+                       double scale = 100, const char *unit = "%", int decimals = 2) {
     std::vector<std::pair<double, QString>> used;
-    for (const auto &[name, seconds] : after) {
+    for (const auto &[name, value] : after) {
         const auto it = before.find(name);
-        const double delta = seconds - (it == before.end() ? 0 : it->second);
+        const double delta = value - (it == before.end() ? 0 : it->second);
         if (delta > 0)
-            used.emplace_back(delta / wallSeconds * 100, name);
+            used.emplace_back(delta / wallSeconds * scale, name);
     }
     std::sort(used.begin(), used.end(), std::greater<>());
     QStringList out;
     for (std::size_t i = 0; i < used.size() && i < 3; ++i)
-        out.append(QStringLiteral("%1 %2 %").arg(used[i].second).arg(used[i].first, 0, 'f', 2));
+        out.append(QStringLiteral("%1 %2 %3")
+                       .arg(used[i].second)
+                       .arg(used[i].first, 0, 'f', decimals)
+                       .arg(QLatin1String(unit)));
     return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
 }
 
@@ -133,15 +137,24 @@ bool caughtIdling(AgentClient &agent, const QString &id) {
     return false;
 }
 
-// Percent of a core the process used over the rest period, and its busiest threads.
-std::pair<double, QString> restingCpu(pid_t pid) {
+struct Resting {
+    double cpu = 0;  // percent of a core
+    QString busiest; // threads by CPU
+    QString wakiest; // threads by wake-ups a second
+};
+
+// What the process used over the rest period.
+Resting restingCpu(pid_t pid) {
     const std::map<QString, double> threads0 = threadCpuSeconds(pid);
+    const std::map<QString, double> runs0 = threadRuns(pid);
     const qint64 start = monotonicNs();
     pause(RestSeconds * 1000);
     const double wall = static_cast<double>(monotonicNs() - start) / 1e9;
     const std::map<QString, double> threads1 = threadCpuSeconds(pid);
+    const std::map<QString, double> runs1 = threadRuns(pid);
     return {cpuSecondsBetween(threads0, threads1) / wall * 100,
-            busiestThreads(threads0, threads1, wall)};
+            busiestThreads(threads0, threads1, wall),
+            busiestThreads(runs0, runs1, wall, 1, "/s", 1)};
 }
 
 // The heading and the start-time lines of the report.
@@ -233,8 +246,7 @@ int run(const QString &display) {
 
     // Both characters shown with nothing to do and idle animations off: what the program
     // costs while it only waits.
-    double stillCpu = 0;
-    QString stillBusiest;
+    Resting still;
     {
         DesktopSession session(display, {});
         returningUser(session, false, Characters);
@@ -243,7 +255,7 @@ int run(const QString &display) {
                                  Program.isEmpty() ? programPath() : Program);
         AgentClient agent(session.bus(), Service);
         startAndSettle(program, agent);
-        std::tie(stillCpu, stillBusiest) = restingCpu(program.pid());
+        still = restingCpu(program.pid());
     }
 
     // Memory, CPU while idling and speech on one more start, with sound when it can be had.
@@ -270,7 +282,7 @@ int run(const QString &display) {
     const qsizetype linesBefore = agent.transcript().size();
     const std::map<QString, double> bareCpu0 = threadCpuSeconds(bare->pid());
     const qint64 restStart = monotonicNs();
-    const auto [programCpu, busiest] = restingCpu(program.pid());
+    const Resting idling = restingCpu(program.pid());
     const double restWall = static_cast<double>(monotonicNs() - restStart) / 1e9;
     const double bareCpu =
         cpuSecondsBetween(bareCpu0, threadCpuSeconds(bare->pid())) / restWall * 100;
@@ -324,12 +336,14 @@ int run(const QString &display) {
     std::printf("                                bare Qt window  %.1f MB\n", barePeakKb / 1024.0);
     std::printf("  CPU at rest over %d s          tumblewick      %.3f %% of a core "
                 "(both characters shown, standing still)\n",
-                RestSeconds, stillCpu);
-    std::printf("                                busiest threads %s\n", qPrintable(stillBusiest));
+                RestSeconds, still.cpu);
+    std::printf("                                busiest threads %s\n", qPrintable(still.busiest));
+    std::printf("                                wake-ups        %s\n", qPrintable(still.wakiest));
     std::printf("  CPU while idling over %d s     tumblewick      %.3f %% of a core "
                 "(both characters playing their idle animations)\n",
-                RestSeconds, programCpu);
-    std::printf("                                busiest threads %s\n", qPrintable(busiest));
+                RestSeconds, idling.cpu);
+    std::printf("                                busiest threads %s\n", qPrintable(idling.busiest));
+    std::printf("                                wake-ups        %s\n", qPrintable(idling.wakiest));
     std::printf("                                bare Qt window  %.3f %% of a core\n", bareCpu);
     std::printf("  Speak -> first audio          tumblewick      %s\n", qPrintable(sound));
     std::printf("  main agent %dx%d; transcript lines while idling: %lld\n", agentRect.width(),

@@ -49,7 +49,9 @@ long statusKb(pid_t pid, const char *field) {
 
 // Time each thread of the process spent on a CPU, in seconds, by "name (id)". The scheduler
 // counts nanoseconds: clock ticks are too coarse for a process that mostly sleeps.
-std::map<QString, double> threadCpuSeconds(pid_t pid) {
+namespace {
+// A field of each thread's schedstat (0: time on a CPU in ns, 2: times put on one), scaled.
+std::map<QString, double> schedstatField(pid_t pid, qsizetype field, double scale) {
     std::map<QString, double> out;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -57,11 +59,20 @@ std::map<QString, double> threadCpuSeconds(pid_t pid) {
         QFile sched(tasks.filePath(tid) + QStringLiteral("/schedstat"));
         if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly))
             continue;
-        const double ns = sched.readAll().split(' ').value(0).toDouble();
+        const double value = sched.readAll().trimmed().split(' ').value(field).toDouble();
         out[QString::fromUtf8(comm.readAll().trimmed()) + QStringLiteral(" (") + tid + u')'] =
-            ns / 1e9;
+            value * scale;
     }
     return out;
+}
+} // namespace
+
+std::map<QString, double> threadCpuSeconds(pid_t pid) {
+    return schedstatField(pid, 0, 1e-9);
+}
+
+std::map<QString, double> threadRuns(pid_t pid) {
+    return schedstatField(pid, 2, 1);
 }
 
 double cpuSecondsBetween(const std::map<QString, double> &before,

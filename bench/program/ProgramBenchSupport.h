@@ -23,6 +23,9 @@ long statusKb(pid_t pid, const char *field);
 // Time each thread of the process spent on a CPU, in seconds, by "name (id)".
 std::map<QString, double> threadCpuSeconds(pid_t pid);
 
+// How often each thread was put on a CPU (its wake-ups, near enough), by "name (id)".
+std::map<QString, double> threadRuns(pid_t pid);
+
 // CPU time used between two readings of threadCpuSeconds: each thread's increase (a thread that
 // ended in between counts nothing, where a difference of totals would count its whole life
 // against the process).

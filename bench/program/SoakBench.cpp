@@ -54,10 +54,15 @@ void finish(AgentClient &agent, const QString &characterId, qulonglong request) 
     }
 }
 
+// The program's answer to the last recording it refused.
+QString Refusal;
+
 // Hears the recording; false when the program refuses it (its recognizer not loaded yet).
 bool hear(AgentClient &agent, const QString &wav) {
     const QDBusMessage reply =
         agent.call(AgentClient::Object::Testing, QStringLiteral("Hear"), {wav});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        Refusal = reply.errorMessage();
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -92,7 +97,8 @@ int run(const QString &display) {
     AgentClient agent(session.bus(), Service);
     startAndSettle(program, agent);
     if (voiced && !waitUntil([&] { return hear(agent, voice[0]); }, 60000)) {
-        std::fprintf(stderr, "the program never took a recording\n");
+        std::fprintf(stderr, "the program never took a recording (%s):\n%s\n", qPrintable(Refusal),
+                     qPrintable(program.log()));
         return 1;
     }
     settle(agent);

@@ -175,8 +175,11 @@ std::vector<std::string> EngineHarness::takeTranscript() {
 }
 
 AnimationFrame frame(int durationCs, std::vector<FrameBranch> branches, int exitFrame, int sound) {
+    // Each frame draws a picture of its own, so each is a frame of its own on the clock too (frames
+    // that look alike are slept through; the tests that want that build them so).
+    static int picture = 0;
     AnimationFrame f;
-    f.images = {{0, 0, 0}};
+    f.images = {{++picture, 0, 0}};
     f.durationCs = durationCs;
     f.branches = std::move(branches);
     f.exitFrame = exitFrame;

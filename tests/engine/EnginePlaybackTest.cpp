@@ -146,6 +146,123 @@ TEST(EnginePlayback, FrameSoundsPlayAndTheRequestWaitsForThem) {
     EXPECT_THAT(f.h.sounds.lines, ElementsAre("AgentA sound 0"));
 }
 
+// Frames that draw the same picture one after another, for certain, are slept through as one
+// long frame; the course of the animation and the time of the next new picture stay the same.
+TEST(EnginePlayback, FramesThatLookAlikeAreOneWait) {
+    const auto picture = [](int image, int x = 0) {
+        AnimationFrame f = frame(10);
+        f.images = {{image, x, 0}};
+        return f;
+    };
+    AnimationFrame branching = picture(7);
+    branching.branches = {{1, 100}};
+    AnimationFrame sounding = picture(7);
+    sounding.sound = 0;
+    AnimationFrame talking = picture(7);
+    talking.overlays = {{0, false, 100, 10, 20}};
+    std::vector<AnimationFrame> longHold(15, picture(7));
+    longHold.push_back(picture(8));
+    struct Case {
+        const char *what;
+        std::vector<AnimationFrame> frames;
+        Millis firstWake;               // after the start
+        std::vector<std::string> shown; // what the observers were told of, in order
+    };
+    const std::vector<Case> cases = {
+        {"held three times",
+         {picture(7), picture(7), picture(7), picture(8)},
+         300,
+         {"Held 0", "Held 3"}},
+        {"a random branch",
+         {branching, picture(7), picture(8)},
+         100,
+         {"Held 0", "Held 1", "Held 2"}},
+        {"a sound", {picture(7), sounding, picture(8)}, 100, {"Held 0", "Held 1", "Held 2"}},
+        {"another mouth", {picture(7), talking, picture(8)}, 100, {"Held 0", "Held 1", "Held 2"}},
+        {"another place",
+         {picture(7), picture(7, 5), picture(8)},
+         100,
+         {"Held 0", "Held 1", "Held 2"}},
+        // Longer than the lag the player skips: the run is on time, not a stall.
+        {"held past a second", longHold, 1500, {"Held 0", "Held 15"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CharacterDefinition d = makeCharacter();
+        d.animations.push_back(animation("Held", c.frames));
+        Fixture f(d);
+        f.a->setIdleOn(false);
+        f.h.advance(1000);
+        f.frames();
+        const Millis start = f.h.clock.time;
+        f.a->play("Held");
+        f.h.settle();
+        ASSERT_TRUE(f.h.engine->nextDeadline());
+        EXPECT_EQ(*f.h.engine->nextDeadline() - start, c.firstWake);
+        // The last picture comes on at its own time, after every frame before it.
+        const int last = static_cast<int>(c.frames.size()) - 1;
+        f.h.advance(Millis(last) * 100 - 1);
+        EXPECT_NE(f.a->currentFrameIndex(), last);
+        f.h.advance(1);
+        EXPECT_EQ(f.a->currentFrameIndex(), last);
+        EXPECT_EQ(f.frames(), c.shown);
+    }
+}
+
+// Stopped while it sleeps through held frames, the animation leaves from the frame that is on
+// by then, not from the one the last wake-up saw.
+TEST(EnginePlayback, StoppedDuringHeldFramesItLeavesFromTheFrameThatIsOn) {
+    const auto heldExitingTo = [](int exitFrame) {
+        AnimationFrame f = frame(10, {}, exitFrame);
+        f.images = {{7, 0, 0}};
+        return f;
+    };
+    CharacterDefinition d = makeCharacter();
+    d.animations.push_back(
+        animation("HeldOut", {heldExitingTo(4), heldExitingTo(5), heldExitingTo(5), frame(10),
+                              frame(10), frame(10)}));
+    Fixture f(d);
+    f.a->setIdleOn(false);
+    f.h.advance(1000);
+    f.frames();
+    f.a->play("HeldOut");
+    f.h.settle();
+    f.h.advance(150);
+    f.a->stop();
+    f.h.advance(1000);
+    EXPECT_THAT(f.frames(), ElementsAre("HeldOut 0", "HeldOut 1", "HeldOut 5"));
+}
+
+// Two characters' frames ending a few milliseconds apart are met by one wake-up, at the later.
+TEST(EnginePlayback, CloseDeadlinesOfTwoCharactersShareAWakeUp) {
+    struct Case {
+        Millis apart;
+        Millis wake; // after the first character's start
+    };
+    for (const Case c : {Case{0, 100}, Case{3, 103}, Case{5, 105}, Case{8, 100}}) {
+        SCOPED_TRACE(c.apart);
+        EngineHarness h;
+        auto a = h.load("AgentA", makeCharacter());
+        auto b = h.load("AgentB", makeCharacter());
+        for (const auto &character : {a, b}) {
+            character->setIdleOn(false);
+            character->show();
+        }
+        h.advance(1000);
+        const Millis start = h.clock.time;
+        a->play("Wave");
+        h.settle();
+        h.advance(c.apart);
+        b->play("Wave");
+        h.settle();
+        ASSERT_TRUE(h.engine->nextDeadline());
+        EXPECT_EQ(*h.engine->nextDeadline() - start, c.wake);
+        h.advance(c.wake - c.apart);
+        EXPECT_EQ(a->currentFrameIndex(), 1);
+        EXPECT_EQ(b->currentFrameIndex(), c.apart <= 5 ? 1 : 0);
+    }
+}
+
 TEST(EnginePlayback, BrokenAnimationsEndInsteadOfHanging) {
     CharacterDefinition d = makeCharacter();
     // Frames that take no time and jump to each other for ever.

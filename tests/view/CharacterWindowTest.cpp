@@ -212,6 +212,26 @@ TEST_F(CharacterWindowTest, FramesAreCompositedOnce) {
     EXPECT_EQ(window()->frames().made(), made);
 }
 
+// Blink and Greet show the body the character rests with: nothing is painted for them, while
+// Wave's blue frame is.
+TEST_F(CharacterWindowTest, AFrameThatShowsThePictureOnScreenIsNotPaintedAgain) {
+    loadShown(QStringLiteral("AgentA"));
+    service().engine().item("AgentA")->setIdleOn(false);
+    const auto playAll = [&](std::initializer_list<const char *> names) {
+        for (const char *name : names)
+            agent().play(QString::fromLatin1(name));
+        ASSERT_TRUE(waitFor([&] { return service().engine().item("AgentA")->requests().empty(); }));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    playAll({});
+    const int paints = window()->paints();
+    playAll({"Blink", "Greet", "Blink"});
+    EXPECT_EQ(window()->paints(), paints);
+    playAll({"Wave"});
+    EXPECT_GT(window()->paints(), paints);
+}
+
 TEST_F(CharacterWindowTest, DraggingMovesTheCharacterAndDoubleClickIsReported) {
     loadShown(QStringLiteral("AgentA"));
     agent().moveTo(100, 80);

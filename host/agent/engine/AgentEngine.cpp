@@ -121,6 +121,16 @@ std::optional<Millis> AgentEngine::nextDeadline() const {
         const Millis now = m_services.clock.now();
         if (!next || now < *next)
             next = now;
+        return next;
+    }
+    // Frames run on from where the last ended, not from when they were drawn, so a wake-up a
+    // little late shifts no later frame.
+    if (next && m_timing.coalesceMs > 0) {
+        const Millis earliest = *next;
+        for (const auto &[id, character] : m_characters)
+            if (const std::optional<Millis> at = character->m_deadline;
+                at && *at > *next && *at <= earliest + m_timing.coalesceMs)
+                next = at;
     }
     return next;
 }
@@ -150,10 +160,11 @@ void AgentEngine::post(Event event) {
         m_inputActive = event.characterId;
     else if (event.kind == Event::Kind::Hidden && event.characterId == m_inputActive)
         m_inputActive = nextInputActive(event.characterId);
-    // A list built entry by entry changes thousands of times before the notice goes out; the
-    // observers read the list itself, so one notice for a run of changes tells them all.
-    if (event.kind == Event::Kind::CommandsChanged && !m_events.empty() &&
-        m_events.back().kind == Event::Kind::CommandsChanged &&
+    // A list built entry by entry changes thousands of times before the notice goes out, and a
+    // run of held frames is stepped through at once; the observers read the list or the frame
+    // itself, so one notice for a run of changes tells them all.
+    if ((event.kind == Event::Kind::CommandsChanged || event.kind == Event::Kind::FrameChanged) &&
+        !m_events.empty() && m_events.back().kind == event.kind &&
         m_events.back().characterId == event.characterId)
         return;
     m_events.push_back(std::move(event));

@@ -62,7 +62,8 @@ public:
 
     // Does everything due by now and delivers the events that follow.
     void runDue(Millis now);
-    // When runDue next has work; none while everything rests.
+    // When runDue next has work; none while everything rests. Deadlines within
+    // EngineTiming::coalesceMs of the earliest are met together, at the latest of them.
     std::optional<Millis> nextDeadline() const;
 
     // The user, through the view. Unknown IDs are ignored (the view may lag behind an unload).

@@ -17,11 +17,21 @@ void AnimationPlayer::start(int animation, Millis now, int stepCap) {
         enter(0, now);
 }
 
-void AnimationPlayer::exit() {
+void AnimationPlayer::exit(Millis now) {
     if (m_playing && !m_exiting) {
+        catchUp(now);
         m_exiting = true;
         m_exitSteps = 0;
     }
+}
+
+void AnimationPlayer::catchUp(Millis now) {
+    // Frames of the certain run take no draw, so none is needed.
+    struct NoDraws final : RandomSource {
+        int below(int) override { return 0; }
+    } none;
+    while (m_playing && m_frameEnd <= now && wakeAt() > m_frameEnd)
+        advance(m_frameEnd, none);
 }
 
 bool AnimationPlayer::hurryOut(Millis now, Millis budgetMs) {
@@ -31,6 +41,7 @@ bool AnimationPlayer::hurryOut(Millis now, Millis budgetMs) {
     if (std::none_of(all.begin(), all.end(),
                      [](const AnimationFrame &f) { return f.exitFrame >= 0; }))
         return false;
+    catchUp(now);
     if (!m_exiting) {
         m_exiting = true;
         m_exitSteps = 0;
@@ -68,11 +79,14 @@ bool AnimationPlayer::advance(Millis now, RandomSource &random) {
     bool changed = false;
     int timeless = 0;
     while (m_playing && m_frameEnd <= now) {
-        if (now - m_frameEnd > MaxLagMs)
+        // Late by the run of held frames is on time; later than that is a stall.
+        if (now - m_frameEnd > MaxLagMs && now - wakeAt() > MaxLagMs)
             m_frameEnd = now;
         const Millis frameStart = m_frameEnd;
-        if (m_stepCap > 0 && ++m_steps > m_stepCap)
-            exit();
+        if (m_stepCap > 0 && ++m_steps > m_stepCap && !m_exiting) {
+            m_exiting = true;
+            m_exitSteps = 0;
+        }
         const int next = nextFrame(random);
         changed = true;
         if (next < 0 || next >= static_cast<int>(frames().size())) {
@@ -110,11 +124,50 @@ int AnimationPlayer::nextFrame(RandomSource &random) {
     return m_frame + 1;
 }
 
+Millis AnimationPlayer::wakeAt() const {
+    if (!m_playing)
+        return m_frameEnd;
+    // Follows the course advance() would take as long as it is certain and shows nothing new:
+    // no random draw, no step cap turning it to the exit path, no end, no sound.
+    const std::vector<AnimationFrame> &all = frames();
+    const int count = static_cast<int>(all.size());
+    Millis at = m_frameEnd;
+    int frame = m_frame;
+    int steps = m_steps;
+    int exitSteps = m_exitSteps;
+    for (int ahead = 0; ahead < count; ++ahead) {
+        const AnimationFrame &f = all[static_cast<std::size_t>(frame)];
+        if (m_stepCap > 0 && ++steps > m_stepCap && !m_exiting)
+            break;
+        int next = frame + 1;
+        if (m_exiting) {
+            if (++exitSteps > count)
+                break;
+            if (f.exitFrame >= 0)
+                next = f.exitFrame;
+        } else if (!f.branches.empty()) {
+            break;
+        }
+        if (next < 0 || next >= count)
+            break;
+        const AnimationFrame &n = all[static_cast<std::size_t>(next)];
+        if (n.sound >= 0 || n.durationCs <= 0 || n.images != f.images || n.overlays != f.overlays)
+            break;
+        at += durationOf(n);
+        frame = next;
+    }
+    return at;
+}
+
+Millis AnimationPlayer::durationOf(const AnimationFrame &f) const {
+    const Millis ms = Millis(f.durationCs) * 10;
+    return m_frameCapMs > 0 ? std::min(ms, m_frameCapMs) : ms;
+}
+
 void AnimationPlayer::enter(int frame, Millis at) {
     m_frame = frame;
     const AnimationFrame &f = frames()[static_cast<std::size_t>(frame)];
-    m_frameEnd = at + (m_frameCapMs > 0 ? std::min(Millis(f.durationCs) * 10, m_frameCapMs)
-                                        : Millis(f.durationCs) * 10);
+    m_frameEnd = at + durationOf(f);
     if (!f.images.empty() || f.durationCs > 0) {
         m_shownAnimation = m_animation;
         m_shownFrame = frame;

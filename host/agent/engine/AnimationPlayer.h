@@ -5,6 +5,9 @@
 // next is chosen by the frame's random branches (or the following frame). Once told to exit it
 // ignores the branches and follows the exit frames to the end: the way back to the rest pose the
 // author drew. The last frame shown stays on screen after the end.
+// A run of frames that draw the same picture, one after another without a random branch or a
+// sound between them, looks like one long frame: wakeAt() gives the end of the run, so the
+// engine (and the screen) sleeps through it, and advance() steps through its frames at once.
 
 #include "host/agent/engine/CharacterDefinition.h"
 #include "host/agent/engine/EngineServices.h"
@@ -27,8 +30,9 @@ public:
     // Starts the animation at its first frame. After stepCap frame changes (0: no cap) it exits
     // by itself, so an animation the engine plays for a state cannot loop forever.
     void start(int animation, Millis now, int stepCap = 0);
-    // Takes the exit path from the current frame on.
-    void exit();
+    // Takes the exit path from the frame on at now (held frames slept through are stepped
+    // through first, so the way out starts where the screen stands).
+    void exit(Millis now);
     // Leaves now: the current frame's time is cut short and the exit path from it is taken at
     // once, fast enough to be over within budgetMs. Gives false, changing nothing, when the
     // animation has no exit branch at all (its author drew no way out to hurry along).
@@ -46,6 +50,10 @@ public:
     int animation() const { return m_animation; }
     // When the current frame's time is up; meaningful while playing.
     Millis frameEnd() const { return m_frameEnd; }
+    // When something next changes on screen or in the animation's course: the end of the run
+    // of frames that look like the current one and follow it for certain. Meaningful while
+    // playing.
+    Millis wakeAt() const;
     // The frame on screen (-1 when nothing was shown yet); it may belong to an earlier animation
     // while the current one runs through frames that are never shown.
     int shownAnimation() const { return m_shownAnimation; }
@@ -61,8 +69,11 @@ private:
         return m_definition.animations[static_cast<std::size_t>(m_animation)].frames;
     }
     int nextFrame(RandomSource &random);
+    // Steps through the frames of the certain run that are over by now.
+    void catchUp(Millis now);
     // Frames the exit path enters after the current one before the end.
     int exitPathLength() const;
+    Millis durationOf(const AnimationFrame &frame) const;
     void enter(int frame, Millis at);
 
     const CharacterDefinition &m_definition;

@@ -21,6 +21,7 @@ struct FrameImage {
     int image = 0;
     int x = 0;
     int y = 0;
+    bool operator==(const FrameImage &) const = default;
 };
 
 // A random jump to another frame of the same animation, taken with probability percent.
@@ -36,6 +37,7 @@ struct MouthOverlay {
     int image = 0;
     int x = 0;
     int y = 0;
+    bool operator==(const MouthOverlay &) const = default;
 };
 
 struct AnimationFrame {

@@ -164,7 +164,7 @@ void EngineCharacter::stop() {
     interrupt(!keepRunning, FailureNumber::StoppedByApplication,
               "The request was stopped by the program.", false);
     if (!keepRunning)
-        m_player.exit();
+        m_player.exit(m_engine->m_services.clock.now());
     m_dirty = true;
     m_engine->reschedule();
 }
@@ -296,7 +296,7 @@ std::optional<Millis> EngineCharacter::deadline(Millis) const {
             next = at;
     };
     if (m_player.isPlaying())
-        consider(m_player.frameEnd());
+        consider(m_player.wakeAt());
     if (m_requestWakeAt)
         consider(*m_requestWakeAt);
     if (const std::optional<Millis> at = m_balloon.hideAt())
@@ -367,7 +367,7 @@ bool EngineCharacter::runJob(AnimationJob &job, Millis now, bool &changed) {
         case AnimationJob::Stage::Start:
             job.stage = AnimationJob::Stage::Exiting;
             if (m_player.isPlaying() && !m_player.isExiting()) {
-                m_player.exit();
+                m_player.exit(now);
                 changed = true;
             }
             break;
@@ -490,7 +490,7 @@ EngineCharacter::Progress EngineCharacter::run(PlayStep &step, const EngineReque
             if (step.job.stage == AnimationJob::Stage::Playing &&
                 a.transition == AnimationTransition::ExitBranches && m_queue.size() > 1 &&
                 !m_player.isExiting()) {
-                m_player.exit();
+                m_player.exit(now);
                 changed = true;
             }
             return unfinished(changed);
@@ -531,7 +531,7 @@ EngineCharacter::Progress EngineCharacter::run(SpeakStep &step, const EngineRequ
             return failHidden("speak");
         step.phase = Phase::Exiting;
         if (m_player.isPlaying() && !m_player.isExiting()) {
-            m_player.exit();
+            m_player.exit(now);
             changed = true;
         }
     }
@@ -713,7 +713,7 @@ void EngineCharacter::cancelRunning() {
         speechMouth(-1);
         hideBalloon();
     } else if (std::holds_alternative<PlayStep>(step)) {
-        m_player.exit();
+        m_player.exit(m_engine->m_services.clock.now());
     }
 }
 

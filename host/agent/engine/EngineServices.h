@@ -116,6 +116,9 @@ struct EngineTiming {
     Millis moveStepMs = 20;           // position updates while sliding
     int defaultMoveSpeedMs = 1000;    // MoveTo speed: milliseconds per 500 pixels
     Millis idleExitMs = 120;          // the way out of an idle animation, when asked for more
+    // Deadlines this close after the earliest are met by the same wake-up (two characters' frames
+    // rarely end together; a few milliseconds late is not seen, a wake-up saved is).
+    Millis coalesceMs = 5;
 };
 
 } // namespace tw

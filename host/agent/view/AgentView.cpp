@@ -199,6 +199,13 @@ void AgentView::dragComplete(const std::string &characterId, int, int, int, int)
     keepReachable(characterId);
 }
 
+void AgentView::requestFinished(const std::string &characterId, std::uint64_t,
+                                EngineRequest::Status, const std::string &) {
+    // A move may reach its end on a step of the way (its last step then changes nothing), so
+    // the place is checked once it is over, not only when the position changes.
+    keepReachable(characterId);
+}
+
 void AgentView::balloonChanged(const std::string &characterId) {
     if (Windows *w = windows(characterId))
         w->balloon->refresh(m_options);

@@ -58,6 +58,8 @@ public:
     void balloonChanged(const std::string &characterId) override;
     void commandsChanged(const std::string &characterId) override;
     void dragComplete(const std::string &characterId, int button, int keys, int x, int y) override;
+    void requestFinished(const std::string &characterId, std::uint64_t serial,
+                         EngineRequest::Status status, const std::string &line) override;
 
 private:
     struct Windows;
