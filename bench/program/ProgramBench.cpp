@@ -302,10 +302,10 @@ int run(const QString &display) {
         // idle animation, which it must leave first, by turns.
         Series leavingIdle;
         for (int i = 0; i < 2 * SpeechRuns; ++i) {
-            const bool idling = i % 2 == 1;
-            if (idling && !caughtIdling(agent, QStringLiteral("AgentA")))
+            const bool fromIdle = i % 2 == 1;
+            if (fromIdle && !caughtIdling(agent, QStringLiteral("AgentA")))
                 continue;
-            if (!idling)
+            if (!fromIdle)
                 pause(300);
             recorder.poll();
             recorder.reset();
@@ -319,7 +319,7 @@ int run(const QString &display) {
                 },
                 10000);
             if (recorder.heard())
-                (idling ? leavingIdle : speechToSound)
+                (fromIdle ? leavingIdle : speechToSound)
                     .values.push_back(static_cast<double>(*recorder.firstSoundNs() - start) / 1e6);
             waitUntil([&] { return agent.finishedStatus(request).has_value(); }, 30000);
         }
