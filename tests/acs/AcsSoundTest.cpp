@@ -83,6 +83,28 @@ TEST(AcsSound, DecodesPcmExactly) {
     }
 }
 
+// A LIST chunk whose INFO entry claims nearly 4 GB, found by fuzzing: libsndfile looped on it
+// without end. The sound itself is fine and is heard.
+TEST(AcsSound, ChunksDecodingDoesNotNeedAreLeftOut) {
+    const std::vector<std::int16_t> samples{0, 1000, -1000, 2000, -2000, 3000, -3000, 4000};
+    const std::vector<std::uint8_t> plain = AcsSamples::pcmWave(samples, 8000, 1);
+    const std::uint8_t list[] = {'L',  'I',  'S',  'T',  26,   0,    0,    0,    'I',
+                                 'N',  'F',  'O',  0xff, 0xff, 0xff, 0xff, 0xf7, 0xff,
+                                 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 'I'};
+    // After the format chunk (12 bytes of RIFF header, 8 + 16 of format).
+    std::vector<std::uint8_t> wave(plain.begin(), plain.begin() + 36);
+    wave.insert(wave.end(), std::begin(list), std::end(list));
+    wave.insert(wave.end(), plain.begin() + 36, plain.end());
+    const auto riffSize = static_cast<std::uint32_t>(wave.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        wave[std::size_t(4 + i)] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+
+    const AcsSound sound = AcsSound::decode(wave);
+    EXPECT_EQ(sound.sampleRate, 8000);
+    EXPECT_EQ(sound.samples, samples);
+}
+
 TEST(AcsSound, DecodesBothAdpcmCodecsThroughTheCharacter) {
     struct Case {
         const char *name;

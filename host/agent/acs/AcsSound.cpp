@@ -144,6 +144,8 @@ AcsSoundFormat AcsSound::formatOf(std::span<const std::uint8_t> wave, const std:
         if (tagIs(id, "fmt ")) {
             if (size < 16 || size > in.remaining())
                 in.fail("has a format chunk of " + std::to_string(size) + " bytes");
+            format.formatAt = in.position();
+            format.formatBytes = size;
             AcsByteReader fmt(in.bytes(size), what + " format");
             format.formatTag = fmt.u16();
             format.channels = fmt.u16();
@@ -158,6 +160,7 @@ AcsSoundFormat AcsSound::formatOf(std::span<const std::uint8_t> wave, const std:
             haveFormat = true;
         } else if (tagIs(id, "data")) {
             // A data chunk claiming more than is there is cut to what is there.
+            format.dataAt = in.position();
             format.dataBytes =
                 std::min<std::uint32_t>(size, static_cast<std::uint32_t>(in.remaining()));
             in.skip(format.dataBytes);

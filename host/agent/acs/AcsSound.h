@@ -24,6 +24,10 @@ struct AcsSoundFormat {
     std::uint32_t bytesPerSecond = 0;
     std::uint32_t dataBytes = 0;  // bytes of coded sound in the data chunk
     std::int64_t factFrames = -1; // sample frames the fact chunk gives; -1 without one
+    // Where the format chunk's and the data chunk's contents begin in the file.
+    std::size_t formatAt = 0;
+    std::uint32_t formatBytes = 0;
+    std::size_t dataAt = 0;
 
     std::string codecName() const; // "PCM", "Microsoft ADPCM", ... or "format 0x1234"
     // Whether libsndfile or FFmpeg decodes the codec (known without either library loaded).

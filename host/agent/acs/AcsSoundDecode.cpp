@@ -62,8 +62,46 @@ struct SndfileCloser {
 // The most samples any decodable codec makes per byte (GSM: 160 samples from 32.5 bytes).
 constexpr std::size_t MaxSamplesPerByte = 8;
 
-AcsSound decodeWithSndfile(std::span<const std::uint8_t> wave, const AcsSoundFormat &format,
+void appendU32(std::vector<std::uint8_t> &out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void appendChunk(std::vector<std::uint8_t> &out, const char *id,
+                 std::span<const std::uint8_t> contents) {
+    out.insert(out.end(), id, id + 4);
+    appendU32(out, static_cast<std::uint32_t>(contents.size()));
+    out.insert(out.end(), contents.begin(), contents.end());
+    if (contents.size() & 1)
+        out.push_back(0);
+}
+
+// libsndfile reads every chunk of a WAVE file, and some damaged ones it has no use for here (a
+// LIST chunk with a huge sub-chunk) make it loop without end. It gets a copy with only the
+// chunks decoding needs: format, fact and data.
+std::vector<std::uint8_t> essentialWave(std::span<const std::uint8_t> wave,
+                                        const AcsSoundFormat &format) {
+    std::vector<std::uint8_t> out;
+    out.reserve(format.formatBytes + format.dataBytes + 64);
+    const char riff[] = "RIFF\0\0\0\0WAVE";
+    out.insert(out.end(), riff, riff + 12);
+    appendChunk(out, "fmt ", wave.subspan(format.formatAt, format.formatBytes));
+    if (format.factFrames >= 0) {
+        std::uint8_t fact[4];
+        for (int i = 0; i < 4; ++i)
+            fact[i] = static_cast<std::uint8_t>(std::uint32_t(format.factFrames) >> (8 * i));
+        appendChunk(out, "fact", fact);
+    }
+    appendChunk(out, "data", wave.subspan(format.dataAt, format.dataBytes));
+    const auto riffSize = static_cast<std::uint32_t>(out.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        out[std::size_t(4 + i)] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+    return out;
+}
+
+AcsSound decodeWithSndfile(std::span<const std::uint8_t> original, const AcsSoundFormat &format,
                            const std::string &what) {
+    const std::vector<std::uint8_t> wave = essentialWave(original, format);
     MemoryFile file{wave, 0};
     SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     SF_INFO info{};
