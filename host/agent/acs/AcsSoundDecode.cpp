@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace tw {
 
@@ -62,18 +63,12 @@ struct SndfileCloser {
 // The most samples any decodable codec makes per byte (GSM: 160 samples from 32.5 bytes).
 constexpr std::size_t MaxSamplesPerByte = 8;
 
-void appendU32(std::vector<std::uint8_t> &out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void appendChunk(std::vector<std::uint8_t> &out, const char *id,
-                 std::span<const std::uint8_t> contents) {
-    out.insert(out.end(), id, id + 4);
-    appendU32(out, static_cast<std::uint32_t>(contents.size()));
-    out.insert(out.end(), contents.begin(), contents.end());
+void chunk(AcsByteWriter &out, std::string_view id, std::span<const std::uint8_t> contents) {
+    out.bytes({reinterpret_cast<const std::uint8_t *>(id.data()), id.size()});
+    out.u32(static_cast<std::uint32_t>(contents.size()));
+    out.bytes(contents);
     if (contents.size() & 1)
-        out.push_back(0);
+        out.u8(0);
 }
 
 // libsndfile reads every chunk of a WAVE file, and some damaged ones it has no use for here (a
@@ -81,22 +76,18 @@ void appendChunk(std::vector<std::uint8_t> &out, const char *id,
 // chunks decoding needs: format, fact and data.
 std::vector<std::uint8_t> essentialWave(std::span<const std::uint8_t> wave,
                                         const AcsSoundFormat &format) {
-    std::vector<std::uint8_t> out;
-    out.reserve(format.formatBytes + format.dataBytes + 64);
-    const char riff[] = "RIFF\0\0\0\0WAVE";
-    out.insert(out.end(), riff, riff + 12);
-    appendChunk(out, "fmt ", wave.subspan(format.formatAt, format.formatBytes));
+    AcsByteWriter out;
+    chunk(out, "RIFF", {});
+    out.bytes({reinterpret_cast<const std::uint8_t *>("WAVE"), 4});
+    chunk(out, "fmt ", wave.subspan(format.formatAt, format.formatBytes));
     if (format.factFrames >= 0) {
-        std::uint8_t fact[4];
-        for (int i = 0; i < 4; ++i)
-            fact[i] = static_cast<std::uint8_t>(std::uint32_t(format.factFrames) >> (8 * i));
-        appendChunk(out, "fact", fact);
+        AcsByteWriter fact;
+        fact.u32(static_cast<std::uint32_t>(format.factFrames));
+        chunk(out, "fact", fact.data());
     }
-    appendChunk(out, "data", wave.subspan(format.dataAt, format.dataBytes));
-    const auto riffSize = static_cast<std::uint32_t>(out.size() - 8);
-    for (int i = 0; i < 4; ++i)
-        out[std::size_t(4 + i)] = static_cast<std::uint8_t>(riffSize >> (8 * i));
-    return out;
+    chunk(out, "data", wave.subspan(format.dataAt, format.dataBytes));
+    out.patchU32(4, static_cast<std::uint32_t>(out.size() - 8));
+    return std::move(out.data());
 }
 
 AcsSound decodeWithSndfile(std::span<const std::uint8_t> original, const AcsSoundFormat &format,

@@ -20,6 +20,12 @@ void AnimationPlayer::start(int animation, Millis now, int stepCap) {
 void AnimationPlayer::exit(Millis now) {
     if (m_playing && !m_exiting) {
         catchUp(now);
+        takeExitPath();
+    }
+}
+
+void AnimationPlayer::takeExitPath() {
+    if (!m_exiting) {
         m_exiting = true;
         m_exitSteps = 0;
     }
@@ -42,10 +48,7 @@ bool AnimationPlayer::hurryOut(Millis now, Millis budgetMs) {
                      [](const AnimationFrame &f) { return f.exitFrame >= 0; }))
         return false;
     catchUp(now);
-    if (!m_exiting) {
-        m_exiting = true;
-        m_exitSteps = 0;
-    }
+    takeExitPath();
     m_frameCapMs = std::max<Millis>(1, budgetMs / std::max(exitPathLength(), 1));
     m_frameEnd = std::min(m_frameEnd, now);
     return true;
@@ -83,10 +86,8 @@ bool AnimationPlayer::advance(Millis now, RandomSource &random) {
         if (now - m_frameEnd > MaxLagMs && now - wakeAt() > MaxLagMs)
             m_frameEnd = now;
         const Millis frameStart = m_frameEnd;
-        if (m_stepCap > 0 && ++m_steps > m_stepCap && !m_exiting) {
-            m_exiting = true;
-            m_exitSteps = 0;
-        }
+        if (m_stepCap > 0 && ++m_steps > m_stepCap)
+            takeExitPath();
         const int next = nextFrame(random);
         changed = true;
         if (next < 0 || next >= static_cast<int>(frames().size())) {

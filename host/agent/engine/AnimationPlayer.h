@@ -71,6 +71,8 @@ private:
     int nextFrame(RandomSource &random);
     // Steps through the frames of the certain run that are over by now.
     void catchUp(Millis now);
+    // From the current frame on, the exit frames lead (no-op when they already do).
+    void takeExitPath();
     // Frames the exit path enters after the current one before the end.
     int exitPathLength() const;
     Millis durationOf(const AnimationFrame &frame) const;

@@ -136,6 +136,14 @@ void runFrontEnd(fe_t *fe, const std::int16_t *samples, std::size_t count,
     }
 }
 
+// The rows of frames stored one after another, as the decoder takes them.
+std::vector<mfcc_t *> rowsOf(std::vector<mfcc_t> &frames, std::size_t width) {
+    std::vector<mfcc_t *> rows;
+    for (std::size_t at = 0; at < frames.size(); at += width)
+        rows.push_back(frames.data() + at);
+    return rows;
+}
+
 std::string phoneWord(const char *phone) {
     std::string w = "ph_";
     for (const char *p = phone; *p; ++p)
@@ -503,12 +511,10 @@ void SpeechRecognizer::searchNewFeatures() {
     }
     std::vector<mfcc_t> normalized(m_features.begin() + std::ptrdiff_t(m_searched * m_featureWidth),
                                    m_features.end());
-    std::vector<mfcc_t *> rows;
-    for (std::size_t at = 0; at < normalized.size(); at += m_featureWidth) {
+    for (std::size_t at = 0; at < normalized.size(); at += m_featureWidth)
         for (std::size_t i = 0; i < m_featureWidth; ++i)
             normalized[at + i] = mfcc_t(double(normalized[at + i]) - m_searchMean[i]);
-        rows.push_back(normalized.data() + at);
-    }
+    std::vector<mfcc_t *> rows = rowsOf(normalized, m_featureWidth);
     ps_process_cep(ps, rows.data(), int(rows.size()), FALSE, FALSE);
     m_searched = frames;
 }
@@ -528,9 +534,7 @@ SpeechRecognizer::Result SpeechRecognizer::judge() {
     feat_t *feat = ps_get_feat(ps);
     feat->cmn = cmn_type_t(m_modelCmn);
     std::vector<mfcc_t> copy(m_features.begin(), m_features.end());
-    std::vector<mfcc_t *> rows;
-    for (std::size_t at = 0; at < copy.size(); at += m_featureWidth)
-        rows.push_back(copy.data() + at);
+    std::vector<mfcc_t *> rows = rowsOf(copy, m_featureWidth);
     ps_start_stream(ps);
     ps_start_utt(ps);
     ps_process_cep(ps, rows.data(), int(rows.size()), FALSE, TRUE);
